@@ -1,0 +1,67 @@
+// The shell's start-up description, assembled by the program before the
+// application is built: facilities, managed state and the three hooks.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "base/result.h"
+#include "shell/app.h"
+#include "shell/backend.h"
+#include "shell/context.h"
+#include "shell/facility.h"
+#include "shell/invoke.h"
+
+namespace kestu::shell {
+
+using SetupHook = std::function<Status(App&)>;
+using WindowEventHook = std::function<void(Window&, WindowEvent&)>;
+
+class Runner;
+
+class Builder {
+ public:
+  // The shell's defaults: no facilities, no managed state, a command handler
+  // that recognises nothing, a setup hook that does nothing, no window-event
+  // hooks. The per-process invoke key is made here.
+  Builder();
+
+  // Refuses names reserved for the shell's own facilities (and duplicates).
+  Status register_facility(std::unique_ptr<Facility> facility);
+  template <class T>
+  Status manage(T value) {
+    return manage_any(std::type_index(typeid(T)), std::make_shared<T>(std::move(value)));
+  }
+  void set_command_handler(CommandHandler handler);
+  void set_setup(SetupHook hook);
+  void add_window_event_hook(WindowEventHook hook);
+
+  // Builds the application on backend: event loop, the shell's built-in
+  // facilities, then the registered ones in order. The error is the failing
+  // step's text.
+  Result<std::unique_ptr<Runner>> build(Context context, std::unique_ptr<Backend> backend,
+                                        std::vector<std::string> args);
+
+  const std::string& invoke_key() const;  // for tests; never logged
+
+ private:
+  Status manage_any(std::type_index type, std::shared_ptr<void> value);
+  struct Description;
+  std::unique_ptr<Description> d_;
+};
+
+class Runner {
+ public:
+  virtual ~Runner() = default;
+  virtual App app() = 0;
+  // Runs the event loop on the calling thread: creates the configured windows
+  // when the loop is ready, then calls the setup hook. Returns the exit code.
+  // A failure of window creation or setup ends with "Failed to setup app: ...".
+  virtual int run() = 0;
+};
+
+}  // namespace kestu::shell
