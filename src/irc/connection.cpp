@@ -1,0 +1,113 @@
+#include "irc/connection.h"
+
+#include <pthread.h>
+
+#include <array>
+#include <vector>
+
+#include "irc/line_decoding.h"
+#include "irc/line_framer.h"
+#include "irc/registry.h"
+
+namespace kestu::irc {
+namespace {
+
+constexpr std::size_t kReadSize = 4096;
+constexpr std::size_t kThreadStackBytes = 2 * 1024 * 1024;
+
+// Why the loop ended; nullopt for an ordinary end.
+std::optional<std::string_view> serve(IrcHost& app, const std::string& id, OutgoingReceiver& queue,
+                                      IrcStream& stream) {
+  std::array<char, kReadSize> buffer{};
+  LineFramer framer;
+  std::vector<std::string> lines;
+  IrcOutgoing item;
+  for (;;) {
+    // The queue is drained completely before every read.
+    for (;;) {
+      const auto taken = queue.try_take(item);
+      if (taken == OutgoingReceiver::Take::Empty) break;
+      if (taken == OutgoingReceiver::Take::Closed) return std::nullopt;
+      if (item.kind == IrcOutgoing::Kind::Close) return std::nullopt;
+      if (!stream.write_all(item.line) || !stream.flush()) return kSendFailed;
+    }
+
+    const ReadOutcome read = stream.read(buffer.data(), buffer.size());
+    switch (read.kind) {
+      case ReadOutcome::Kind::Retry:
+        continue;
+      case ReadOutcome::Kind::Error:
+        return kConnectionLost;
+      case ReadOutcome::Kind::End:
+        return std::nullopt;
+      case ReadOutcome::Kind::Data:
+        break;
+    }
+    lines.clear();
+    framer.feed(std::string_view(buffer.data(), read.bytes),
+                [&](std::string_view bytes) { lines.push_back(decode_irc_line(bytes)); });
+    // Emitted together once the whole read has been framed.
+    for (std::string& line : lines) {
+      app.emit_all(kEventLine, nlohmann::json{{"id", id}, {"line", std::move(line)}});
+    }
+  }
+}
+
+struct ThreadStart {
+  std::shared_ptr<IrcHost> app;
+  std::string id;
+  OutgoingReceiver queue;
+  std::unique_ptr<IrcStream> stream;
+};
+
+void* connection_thread_main(void* raw) {
+  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
+  run_connection(std::move(start->app), std::move(start->id), std::move(start->queue),
+                 std::move(start->stream));
+  return nullptr;
+}
+
+}  // namespace
+
+void emit_irc_status(IrcHost& app, std::string_view id, std::string_view status,
+                     std::optional<std::string_view> erro) {
+  nlohmann::json payload{{"id", id}, {"status", status}};
+  if (erro) payload["erro"] = *erro;
+  app.emit_all(kEventStatus, payload);
+}
+
+void run_connection(std::shared_ptr<IrcHost> app, std::string id, OutgoingReceiver queue,
+                    std::unique_ptr<IrcStream> stream) {
+  const auto reason = serve(*app, id, queue, *stream);
+  // The id is free again before the page hears "fechado".
+  app->registry().remove(id);
+  emit_irc_status(*app, id, kStatusClosed, reason);
+  // Then the queue (with anything unsent) and the stream (closing the socket) go.
+}
+
+Status start_connection_thread(std::shared_ptr<IrcHost> app, std::string id,
+                               OutgoingReceiver& queue, std::unique_ptr<IrcStream>& stream) {
+  pthread_attr_t attr;
+  if (int e = pthread_attr_init(&attr); e != 0) return fail(to_error_text(e));
+  int e = pthread_attr_setstacksize(&attr, kThreadStackBytes);
+  if (e == 0) e = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  if (e != 0) {
+    pthread_attr_destroy(&attr);
+    return fail(to_error_text(e));
+  }
+  auto start = std::make_unique<ThreadStart>(
+      ThreadStart{std::move(app), std::move(id), std::move(queue), std::move(stream)});
+  pthread_t thread;
+  e = pthread_create(&thread, &attr, connection_thread_main, start.get());
+  pthread_attr_destroy(&attr);
+  if (e != 0) {
+    // Hand the pieces back so the caller can end the connection itself.
+    queue = std::move(start->queue);
+    stream = std::move(start->stream);
+    return fail(to_error_text(e));
+  }
+  start.release();  // the thread owns it now
+  return {};
+}
+
+}  // namespace kestu::irc
