@@ -2,18 +2,13 @@
 // Does nothing on a page without the bridge.
 (function () {
   'use strict';
-  const bridge = window.__KESTU__;
-  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'autostart')) return;
-  const invoke = bridge.core.invoke;
-  function command(name, args) {
-    return invoke('plugin:autostart|' + name, args || {});
-  }
-  Object.defineProperty(bridge, 'autostart', {
-    enumerable: true,
-    value: Object.freeze({
+  const internals = window.__KESTU_INTERNALS__;
+  if (!window.__KESTU__ || !internals) return;
+  internals.addPlugin('autostart', 'autostart', function (command) {
+    return {
       enable: function () { return command('enable'); },
       disable: function () { return command('disable'); },
       isEnabled: function () { return command('is_enabled'); },
-    }),
+    };
   });
 })();

@@ -163,11 +163,22 @@
     os: OS_NAME,
   };
 
+  // A plugin script's functions under its key: make(command) builds them,
+  // where command(name, args) invokes "plugin:FACILITY|name". A key is set once.
+  function addPlugin(key, facility, make) {
+    if (Object.prototype.hasOwnProperty.call(bridge, key)) return;
+    const prefix = 'plugin:' + facility + '|';
+    const functions = make(function (name, args) {
+      return invoke(prefix + name, args || {});
+    });
+    defineProperty(bridge, key, {value: freeze(functions), enumerable: true});
+  }
+
   // The plugin scripts add their keys to this object, so it stays extensible;
   // the global itself cannot be replaced.
   defineProperty(window, '__KESTU__', {value: bridge, enumerable: true});
   defineProperty(window, '__KESTU_INTERNALS__', {
-    value: freeze({dispatch: dispatch}),
+    value: freeze({dispatch: dispatch, addPlugin: addPlugin}),
     enumerable: false,
   });
 })();

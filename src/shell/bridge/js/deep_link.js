@@ -2,16 +2,11 @@
 // Does nothing on a page without the bridge.
 (function () {
   'use strict';
-  const bridge = window.__KESTU__;
-  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'deepLink')) return;
-  const invoke = bridge.core.invoke;
-  function command(name, args) {
-    return invoke('plugin:deep-link|' + name, args || {});
-  }
-  Object.defineProperty(bridge, 'deepLink', {
-    enumerable: true,
-    value: Object.freeze({
+  const internals = window.__KESTU_INTERNALS__;
+  if (!window.__KESTU__ || !internals) return;
+  internals.addPlugin('deepLink', 'deep-link', function (command) {
+    return {
       getCurrent: function () { return command('get_current'); },
-    }),
+    };
   });
 })();

@@ -2,16 +2,11 @@
 // Does nothing on a page without the bridge.
 (function () {
   'use strict';
-  const bridge = window.__KESTU__;
-  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'opener')) return;
-  const invoke = bridge.core.invoke;
-  function command(name, args) {
-    return invoke('plugin:opener|' + name, args || {});
-  }
-  Object.defineProperty(bridge, 'opener', {
-    enumerable: true,
-    value: Object.freeze({
+  const internals = window.__KESTU_INTERNALS__;
+  if (!window.__KESTU__ || !internals) return;
+  internals.addPlugin('opener', 'opener', function (command) {
+    return {
       openUrl: function (url) { return command('open_url', {url: url}); },
-    }),
+    };
   });
 })();

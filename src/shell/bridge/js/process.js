@@ -2,17 +2,12 @@
 // Does nothing on a page without the bridge.
 (function () {
   'use strict';
-  const bridge = window.__KESTU__;
-  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'process')) return;
-  const invoke = bridge.core.invoke;
-  function command(name, args) {
-    return invoke('plugin:process|' + name, args || {});
-  }
-  Object.defineProperty(bridge, 'process', {
-    enumerable: true,
-    value: Object.freeze({
+  const internals = window.__KESTU_INTERNALS__;
+  if (!window.__KESTU__ || !internals) return;
+  internals.addPlugin('process', 'process', function (command) {
+    return {
       exit: function (code) { return command('exit', {code: code === undefined ? 0 : code}); },
       relaunch: function () { return command('restart'); },
-    }),
+    };
   });
 })();

@@ -2,16 +2,11 @@
 // Does nothing on a page without the bridge.
 (function () {
   'use strict';
-  const bridge = window.__KESTU__;
-  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'updater')) return;
-  const invoke = bridge.core.invoke;
-  function command(name, args) {
-    return invoke('plugin:updater|' + name, args || {});
-  }
-  Object.defineProperty(bridge, 'updater', {
-    enumerable: true,
-    value: Object.freeze({
+  const internals = window.__KESTU_INTERNALS__;
+  if (!window.__KESTU__ || !internals) return;
+  internals.addPlugin('updater', 'updater', function (command) {
+    return {
       check: function () { return command('check'); },
-    }),
+    };
   });
 })();
