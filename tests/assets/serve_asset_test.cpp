@@ -74,8 +74,12 @@ TEST(ServeAsset, FallbacksAndHeaders) {
     EXPECT_EQ(response.resolved_key, c.resolved);
     EXPECT_EQ(response.content_type, c.content_type);
     EXPECT_EQ(response.body, table.read_asset(c.resolved));
+    ASSERT_FALSE(response.headers.empty());
+    EXPECT_EQ(response.headers[0],
+              (std::pair<std::string, std::string>{"Content-Type", std::string(c.content_type)}));
     // Only pages carry the policy.
     EXPECT_EQ(policy_header(response) != nullptr, c.resolved.ends_with(".html"));
+    EXPECT_EQ(response.headers.size(), c.resolved.ends_with(".html") ? 2u : 1u);
   }
 }
 
@@ -134,7 +138,7 @@ TEST(ServeAsset, BrokenNonceSourceIsAServerError) {
   const auto response = serve_asset(table, kPolicy, "/nonce.html", broken);
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(text(response.body), "no entropy");
-  EXPECT_TRUE(response.headers.empty());
+  EXPECT_EQ(policy_header(response), nullptr);
 }
 
 class DamagedTable : public ::testing::Test {
@@ -172,7 +176,8 @@ TEST_F(DamagedTable, NothingReadableIsStatus500WithTheError) {
   const auto response = serve_asset(table, kPolicy, "/settings");
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(text(response.body), "asset not found: /settings");
-  EXPECT_TRUE(response.headers.empty());
+  EXPECT_EQ(response.headers, (std::vector<std::pair<std::string, std::string>>{
+                                  {"Content-Type", "text/plain; charset=utf-8"}}));
   EXPECT_TRUE(response.resolved_key.empty());
 }
 

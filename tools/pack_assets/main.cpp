@@ -80,6 +80,13 @@ kestu::Status write_if_changed(const std::string& path, const std::string& text)
 kestu::Status run(int argc, char** argv) {
   const auto options = KESTU_TRY(parse_options(argc, argv));
   const auto packed = KESTU_TRY(kestu::pack_assets::pack_folder(options.input));
+  for (const auto& entry : packed.entries) {
+    // Requests treat a backslash as a separator, so such a file is packed but never served.
+    if (entry.key.find('\\') != std::string::npos) {
+      std::fprintf(stderr, "kestu_pack_assets: warning: %s cannot be requested\n",
+                   entry.key.c_str());
+    }
+  }
   return write_if_changed(options.output,
                           kestu::pack_assets::write_asset_source(packed, options.function));
 }

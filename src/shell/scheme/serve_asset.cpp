@@ -12,6 +12,7 @@ AssetResponse server_error(std::string text) {
   AssetResponse response;
   response.status = 500;
   response.content_type = "text/plain; charset=utf-8";
+  response.headers.emplace_back("Content-Type", response.content_type);
   response.body.assign(text.begin(), text.end());
   return response;
 }
@@ -33,6 +34,7 @@ AssetResponse serve_asset(const AssetProvider& provider, std::string_view policy
     AssetResponse response;
     response.body = std::move(*bytes);
     response.content_type = std::string(content_type_for(candidate, response.body));
+    response.headers.emplace_back("Content-Type", response.content_type);
     if (candidate.ends_with(".html")) {
       auto nonces = fill_nonce_placeholders(response.body, next_nonce);
       if (!nonces.ok()) return server_error(nonces.error());

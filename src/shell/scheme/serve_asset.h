@@ -16,6 +16,9 @@ namespace kestu::shell {
 struct AssetResponse {
   int status = 200;
   std::string content_type;
+  // "Content-Type" (repeated here: once a WebKit scheme response has headers,
+  // WebKit reads the type from them and ignores the separate setting), then
+  // "Content-Security-Policy" on pages.
   std::vector<std::pair<std::string, std::string>> headers;
   std::vector<std::uint8_t> body;
   std::string resolved_key;  // the key that was served; empty on failure
