@@ -45,7 +45,8 @@ class App {
 
   // Application-wide (host-side) events, e.g. "deep-link://new-url", whose
   // payload is a JSON text. Handlers run on the thread that triggers the event.
-  ListenerId listen(std::string event, std::function<void(const std::string& payload)> handler) const;
+  ListenerId listen(std::string event,
+                    std::function<void(const std::string& payload)> handler) const;
   void unlisten(ListenerId id) const;
   void trigger(std::string_view event, const std::string& payload) const;
 
@@ -71,5 +72,10 @@ class App {
   void* state_ptr(std::type_index type) const;
   std::shared_ptr<AppState> state_;
 };
+
+// The handle of the application a call reached.
+inline App app_of(const Invoke& call) {
+  return App(call.app_state);
+}
 
 }  // namespace kestu::shell

@@ -39,12 +39,15 @@ struct WebViewSetup {
   // Top frame, document start, page's main world: the core bridge and plugin scripts.
   std::string main_world_script;
   // Top frame, document start, an isolated world only the shell's scripts share:
-  // relays the main world's calls to the message handler.
+  // relays the main world's calls to the message handler. The shell leaves it
+  // empty: the backend then puts in the relay that belongs to its web view.
   std::string isolated_world_script;
   // A message from the isolated world's handler: the raw text and a reply
   // that resolves the page-side promise with a JSON value. Main thread.
   std::function<void(std::string message, Reply reply)> on_message;
-  // Window events (close request, resize, focus, ...). Main thread.
+  // Window events (close request, resize, focus, ...). Main thread. After a
+  // CloseRequested that no hook prevented, the backend destroys the window
+  // and then raises Destroyed.
   std::function<void(Window&, WindowEvent&)> on_window_event;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -29,6 +30,9 @@ class Builder {
   // that recognises nothing, a setup hook that does nothing, no window-event
   // hooks. The per-process invoke key is made here.
   Builder();
+  ~Builder();
+  Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
 
   // Refuses names reserved for the shell's own facilities (and duplicates).
   Status register_facility(std::unique_ptr<Facility> facility);
@@ -36,13 +40,20 @@ class Builder {
   Status manage(T value) {
     return manage_any(std::type_index(typeid(T)), std::make_shared<T>(std::move(value)));
   }
+  // The same for a type that cannot move (one holding a mutex): made in place.
+  template <class T, class... Args>
+  Status manage_new(Args&&... args) {
+    return manage_any(std::type_index(typeid(T)), std::make_shared<T>(std::forward<Args>(args)...));
+  }
   void set_command_handler(CommandHandler handler);
   void set_setup(SetupHook hook);
   void add_window_event_hook(WindowEventHook hook);
 
   // Builds the application on backend: event loop, the shell's built-in
-  // facilities, then the registered ones in order. The error is the failing
-  // step's text.
+  // facilities, then the registered ones in order, each initialised with its
+  // section of context.config.plugins (null when it has none) and visible to
+  // App::facility once initialised. The error is the failing step's text.
+  // Consumes the description: build once.
   Result<std::unique_ptr<Runner>> build(Context context, std::unique_ptr<Backend> backend,
                                         std::vector<std::string> args);
 
@@ -60,7 +71,9 @@ class Runner {
   virtual App app() = 0;
   // Runs the event loop on the calling thread: creates the configured windows
   // when the loop is ready, then calls the setup hook. Returns the exit code.
-  // A failure of window creation or setup ends with "Failed to setup app: ...".
+  // A failure of window creation or setup writes "Failed to setup app: ..."
+  // to stderr and ends the loop with exit code 1, which run() returns. An
+  // exit asked for before run() (a facility handing over) returns at once.
   virtual int run() = 0;
 };
 

@@ -12,6 +12,8 @@
 
 namespace kestu::shell {
 
+class AppState;
+
 // The bridge's two payload modes: a JSON value (normally an object of named
 // arguments) or raw bytes.
 using Bytes = std::vector<std::uint8_t>;
@@ -19,8 +21,10 @@ using Payload = std::variant<Json, Bytes>;
 
 // Answers a call exactly once. Copies share one state: whichever copy answers
 // first wins and every later answer is ignored, so the bridge can keep a copy to
-// reject calls a handler released unanswered. Safe to use from any thread; the
-// answer reaches the page on the main thread.
+// reject calls a handler released unanswered. When the last copy goes away
+// unanswered, the call is rejected with kReplyDropped so the page never waits
+// forever. Safe to use from any thread; the sink must be too (the backend's
+// sink carries the answer to the page on the main thread).
 class Reply {
  public:
   // ok = true resolves the page's promise with value, false rejects it with value.
@@ -32,6 +36,8 @@ class Reply {
   void resolve(Json value) const { answer(true, std::move(value)); }
   void reject(Json value) const { answer(false, std::move(value)); }
   bool answered() const;
+
+  static constexpr const char* kReplyDropped = "command ended without an answer";
 
  private:
   void answer(bool ok, Json value) const;
@@ -53,6 +59,9 @@ struct Invoke {
   std::string webview_label;
   CallOrigin origin;
   Reply reply;
+  // The application the call reached; App{call.app_state} (or app_of(call)
+  // in shell/app.h) gives its handle.
+  std::shared_ptr<AppState> app_state;
 };
 
 // Returns true when it recognised the name (and then answers, now or later),

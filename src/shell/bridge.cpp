@@ -1,0 +1,135 @@
+#include "shell/bridge.h"
+
+#include <array>
+#include <optional>
+
+#include "shell/app_state.h"
+#include "shell/shell_commands.h"
+#include "shell/z85.h"
+
+namespace kestu::shell {
+namespace {
+
+constexpr const char* kInvalidMessage = "invalid bridge message";
+constexpr const char* kInvalidKey = "invalid invoke key";
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+// Standard base64 with padding, as the page's btoa writes it.
+std::optional<Bytes> base64_decode(std::string_view text) {
+  static constexpr auto kTable = [] {
+    std::array<std::int8_t, 256> t{};
+    for (auto& v : t) v = -1;
+    constexpr std::string_view chars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < chars.size(); ++i)
+      t[static_cast<unsigned char>(chars[i])] = static_cast<std::int8_t>(i);
+    return t;
+  }();
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  if (!text.empty() && text.back() == '=') ++padding;
+  if (text.size() > 1 && text[text.size() - 2] == '=') ++padding;
+  Bytes out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    std::uint32_t group = 0;
+    bool last = i + 4 == text.size();
+    for (std::size_t j = 0; j < 4; ++j) {
+      char c = text[i + j];
+      std::int8_t v = kTable[static_cast<unsigned char>(c)];
+      if (c == '=' && last && j >= 4 - padding)
+        v = 0;
+      else if (v < 0)
+        return std::nullopt;
+      group = (group << 6) | static_cast<std::uint32_t>(v);
+    }
+    std::size_t keep = last ? 3 - padding : 3;
+    for (std::size_t j = 0; j < keep; ++j)
+      out.push_back(static_cast<std::uint8_t>(group >> (16 - 8 * j)));
+  }
+  return out;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+void reject_text(const Reply& reply, std::string text) {
+  reply.reject(Json(std::move(text)));
+}
+
+void route_plugin_command(const std::shared_ptr<AppState>& state, Invoke& call) {
+  // "plugin:GROUP|COMMAND", the command ending at any further "|".
+  std::string_view rest = std::string_view(call.name).substr(kPluginPrefix.size());
+  auto bar = rest.find('|');
+  bool handled = false;
+  if (bar != std::string_view::npos) {
+    std::string_view group = rest.substr(0, bar);
+    std::string_view command = rest.substr(bar + 1);
+    command = command.substr(0, command.find('|'));
+    App app(state);
+    if (is_shell_group(group)) {
+      handled = handle_shell_command(app, group, command, call);
+    } else if (Facility* facility = state->find_facility(group)) {
+      handled = facility->handle_command(app, command, call);
+    }
+  }
+  if (!handled) reject_text(call.reply, "Command " + call.name + " not found");
+}
+
+}  // namespace
+
+CallOrigin judge_origin(std::string_view url) {
+  bool local = starts_with(url, kLocalOrigin);
+#ifdef KESTU_DEV_BUILD
+  local = local || starts_with(url, kDevelopmentOrigin);
+#endif
+  return CallOrigin{local ? OriginKind::Local : OriginKind::Remote, std::string(url)};
+}
+
+void handle_bridge_message(const std::shared_ptr<AppState>& state, const std::string& window_label,
+                           std::string_view message, Reply reply) {
+  Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_object()) return reject_text(reply, kInvalidMessage);
+
+  // The key first: without it nothing else of the message is looked at.
+  auto key = parsed.find("key");
+  if (key == parsed.end() || !key->is_string() ||
+      !invoke_key_matches(state->invoke_key, key->get_ref<const std::string&>()))
+    return reject_text(reply, kInvalidKey);
+
+  auto cmd = parsed.find("cmd");
+  if (cmd == parsed.end() || !cmd->is_string()) return reject_text(reply, kInvalidMessage);
+
+  Invoke call;
+  call.name = cmd->get<std::string>();
+  if (auto bytes = parsed.find("bytes"); bytes != parsed.end()) {
+    std::optional<Bytes> decoded;
+    if (bytes->is_string()) decoded = base64_decode(bytes->get_ref<const std::string&>());
+    if (!decoded) return reject_text(reply, kInvalidMessage);
+    call.payload = std::move(*decoded);
+  } else if (auto payload = parsed.find("payload"); payload != parsed.end()) {
+    call.payload = std::move(*payload);
+  } else {
+    call.payload = Json::object();
+  }
+
+  auto window = state->find_window(window_label);
+  call.origin = judge_origin(window ? window->url() : std::string());
+  call.window_label = window_label;
+  call.webview_label = window_label;
+  call.reply = reply;
+  call.app_state = state;
+
+  if (call.origin.kind != OriginKind::Local)
+    return reject_text(reply, "Command " + call.name + " not allowed by ACL");
+
+  if (starts_with(call.name, kPluginPrefix)) return route_plugin_command(state, call);
+
+  std::string name = call.name;
+  bool recognised = state->command_handler && state->command_handler(std::move(call));
+  // A name the handler released unanswered; an answer it already gave wins.
+  if (!recognised) reject_text(reply, "Command " + name + " not found");
+}
+
+}  // namespace kestu::shell

@@ -1,0 +1,30 @@
+#include "shell/js_escape.h"
+
+namespace kestu::shell {
+
+std::string js_json_literal(const Json& value) {
+  // ensure_ascii writes every non-ASCII code point (U+2028 and U+2029
+  // included) as \uXXXX. "<", ">" and "&" can only occur inside strings in a
+  // JSON text, so they can be rewritten wherever they appear.
+  std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        out += "\\u003c";
+        break;
+      case '>':
+        out += "\\u003e";
+        break;
+      case '&':
+        out += "\\u0026";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace kestu::shell
