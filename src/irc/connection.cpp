@@ -1,5 +1,6 @@
 #include "irc/connection.h"
 
+#include <poll.h>
 #include <pthread.h>
 
 #include <array>
@@ -14,6 +15,18 @@ namespace {
 
 constexpr std::size_t kReadSize = 4096;
 constexpr std::size_t kThreadStackBytes = 2 * 1024 * 1024;
+constexpr int kIdleWaitMs = 100;  // the stream's idle read time-out
+
+// Waits until the socket has something to read or a line is queued, at most
+// the idle time-out. True when a read should follow. A queued line is thus
+// written at once instead of waiting out an idle read.
+bool wait_for_input(IrcStream& stream, const OutgoingReceiver& queue) {
+  if (stream.has_buffered_data()) return true;
+  pollfd fds[2] = {{stream.socket_fd(), POLLIN, 0}, {queue.wake_fd(), POLLIN, 0}};
+  const int ready = ::poll(fds, queue.wake_fd() >= 0 ? 2 : 1, kIdleWaitMs);
+  if (ready <= 0) return false;  // idle (or interrupted): back to the queue
+  return fds[0].revents != 0;    // readable, closed or in error: the read tells which
+}
 
 // Why the loop ended; nullopt for an ordinary end.
 std::optional<std::string_view> serve(IrcHost& app, const std::string& id, OutgoingReceiver& queue,
@@ -22,6 +35,7 @@ std::optional<std::string_view> serve(IrcHost& app, const std::string& id, Outgo
   LineFramer framer;
   std::vector<std::string> lines;
   IrcOutgoing item;
+  bool last_read_full = false;
   for (;;) {
     // The queue is drained completely before every read.
     for (;;) {
@@ -32,7 +46,10 @@ std::optional<std::string_view> serve(IrcHost& app, const std::string& id, Outgo
       if (!stream.write_all(item.line) || !stream.flush()) return kSendFailed;
     }
 
+    // After a full read more is most likely waiting: read straight on.
+    if (!last_read_full && !wait_for_input(stream, queue)) continue;
     const ReadOutcome read = stream.read(buffer.data(), buffer.size());
+    last_read_full = read.kind == ReadOutcome::Kind::Data && read.bytes == buffer.size();
     switch (read.kind) {
       case ReadOutcome::Kind::Retry:
         continue;

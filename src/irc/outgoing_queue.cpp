@@ -1,6 +1,18 @@
 #include "irc/outgoing_queue.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 namespace kestu::irc {
+
+namespace detail {
+OutgoingChannel::OutgoingChannel() : wake_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+OutgoingChannel::~OutgoingChannel() {
+  if (wake_fd >= 0) ::close(wake_fd);
+}
+}  // namespace detail
 
 OutgoingSender::OutgoingSender(std::shared_ptr<detail::OutgoingChannel> channel)
     : channel_(std::move(channel)) {
@@ -34,6 +46,10 @@ bool OutgoingSender::send(IrcOutgoing item) const {
   std::lock_guard lock(channel_->mutex);
   if (!channel_->receiver_alive) return false;
   channel_->items.push_back(std::move(item));
+  if (channel_->wake_fd >= 0) {
+    const std::uint64_t one = 1;
+    (void)!::write(channel_->wake_fd, &one, sizeof one);
+  }
   return true;
 }
 
@@ -68,7 +84,13 @@ OutgoingReceiver::Take OutgoingReceiver::try_take(IrcOutgoing& out) {
     channel_->items.pop_front();
     return Take::Item;
   }
-  return channel_->senders == 0 ? Take::Closed : Take::Empty;
+  if (channel_->senders == 0) return Take::Closed;
+  // Cleared under the lock senders signal under, so no wake-up is lost.
+  if (channel_->wake_fd >= 0) {
+    std::uint64_t count;
+    (void)!::read(channel_->wake_fd, &count, sizeof count);
+  }
+  return Take::Empty;
 }
 
 std::pair<OutgoingSender, OutgoingReceiver> make_outgoing_queue() {

@@ -23,10 +23,17 @@ struct IrcOutgoing {
 
 namespace detail {
 struct OutgoingChannel {
+  OutgoingChannel();
+  ~OutgoingChannel();
+  OutgoingChannel(const OutgoingChannel&) = delete;
+  OutgoingChannel& operator=(const OutgoingChannel&) = delete;
+
   std::mutex mutex;
   std::deque<IrcOutgoing> items;
   std::size_t senders = 0;
   bool receiver_alive = true;
+  // Readable while items wait (an eventfd), so the reader need not poll; -1 if unavailable.
+  int wake_fd = -1;
 };
 }  // namespace detail
 
@@ -62,6 +69,9 @@ class OutgoingReceiver {
 
   // Takes the oldest item without waiting. Closed: empty and no sender left.
   Take try_take(IrcOutgoing& out);
+  // Becomes readable when an item is sent after try_take answered Empty; -1
+  // when the system gave no descriptor (the reader then just polls).
+  int wake_fd() const { return channel_ ? channel_->wake_fd : -1; }
 
  private:
   void release();

@@ -31,8 +31,10 @@ class IrcStream {
   // The whole buffer or an error (a write blocked past the write time-out included).
   virtual Status write_all(std::string_view bytes) = 0;
   virtual Status flush() = 0;
-  // The underlying socket, for options and time-outs.
+  // The underlying socket, for options, time-outs and waiting.
   virtual int socket_fd() const = 0;
+  // Data already decrypted and waiting, which a wait on the socket would miss.
+  virtual bool has_buffered_data() const { return false; }
 };
 
 // Takes ownership of a connected stream socket.

@@ -109,6 +109,7 @@ class TlsStream final : public IrcStream {
 
   Status flush() override { return {}; }  // records go to the socket as they are made
   int socket_fd() const override { return fd_; }
+  bool has_buffered_data() const override { return SSL_pending(ssl_.get()) > 0; }
 
  private:
   SslCtxPtr ctx_;
