@@ -1,7 +1,5 @@
 #include "url/input.h"
 
-#include <algorithm>
-
 namespace kestu::url::detail {
 namespace {
 
@@ -85,8 +83,14 @@ void append_utf8_repaired(std::string& out, std::string_view bytes) {
 }
 
 std::string_view prepare_input(std::string_view raw, std::string& scratch) {
+  // One pass finds out whether the slow paths are needed at all.
+  bool non_ascii = false, tab_or_newline = false;
+  for (char c : raw) {
+    non_ascii |= static_cast<unsigned char>(c) >= 0x80;
+    tab_or_newline |= is_tab_or_newline(c);
+  }
   std::string_view input = raw;
-  if (!is_valid_utf8(input)) {
+  if (non_ascii && !is_valid_utf8(input)) {
     scratch.clear();
     append_utf8_repaired(scratch, input);
     input = scratch;
@@ -97,7 +101,7 @@ std::string_view prepare_input(std::string_view raw, std::string& scratch) {
   while (end > begin && is_c0_control_or_space(input[end - 1])) --end;
   input = input.substr(begin, end - begin);
   // Remove all ASCII tab or newline.
-  if (std::none_of(input.begin(), input.end(), is_tab_or_newline)) return input;
+  if (!tab_or_newline) return input;
   std::string cleaned;
   cleaned.reserve(input.size());
   for (char c : input) {

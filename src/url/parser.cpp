@@ -124,6 +124,24 @@ class Parser {
     return pointer_ >= size() ? std::string_view() : input_.substr(static_cast<size_t>(pointer_));
   }
   bool special() const { return url_.special(); }
+
+  // Runs of ordinary code points are handled in one step. The code point at
+  // the pointer belongs to the run; run_end gives the index of the next one
+  // after it that `stops` (or the end), so the pointer always moves forward.
+  template <class Stop>
+  size_t run_end(Stop stops) const {
+    size_t i = static_cast<size_t>(pointer_) + 1;
+    while (i < input_.size() && !stops(input_[i])) ++i;
+    return i;
+  }
+  std::string_view run_to(size_t end) const {
+    return input_.substr(static_cast<size_t>(pointer_), end - static_cast<size_t>(pointer_));
+  }
+  // Appends the run up to `end` to `out` and leaves the pointer on its last code point.
+  void take_run(std::string& out, size_t end) {
+    out.append(run_to(end));
+    pointer_ = static_cast<ptrdiff_t>(end) - 1;
+  }
   // '/' always ends a segment; '\' too when the scheme is special.
   bool is_slash(int ch) const { return ch == '/' || (special() && ch == '\\'); }
 
@@ -379,7 +397,10 @@ Fault Parser::authority_state() {
     buffer_.clear();
     state_ = State::kHost;
   } else {
-    buffer_.push_back(static_cast<char>(ch));
+    const size_t end = run_end([this](char x) {
+      return x == '@' || x == '/' || x == '?' || x == '#' || (special() && x == '\\');
+    });
+    take_run(buffer_, end);
   }
   return nullptr;
 }
@@ -404,10 +425,15 @@ Fault Parser::host_state() {
     url_.has_host = true;
     buffer_.clear();
     state_ = State::kPathStart;
-  } else {
-    if (ch == '[') inside_brackets_ = true;
-    if (ch == ']') inside_brackets_ = false;
+  } else if (ch == '[' || ch == ']') {
+    inside_brackets_ = ch == '[';
     buffer_.push_back(static_cast<char>(ch));
+  } else {
+    const size_t end = run_end([this](char x) {
+      return (x == ':' && !inside_brackets_) || x == '[' || x == ']' || x == '/' || x == '?' ||
+             x == '#' || (special() && x == '\\');
+    });
+    take_run(buffer_, end);
   }
   return nullptr;
 }
@@ -562,7 +588,9 @@ Fault Parser::path_state() {
       state_ = State::kFragment;
     }
   } else {
-    append_percent_encoded(buffer_, static_cast<unsigned char>(ch), EncodeSet::kPath);
+    const size_t end = run_end([this](char x) { return is_slash(x) || x == '?' || x == '#'; });
+    append_percent_encoded(buffer_, run_to(end), EncodeSet::kPath);
+    pointer_ = static_cast<ptrdiff_t>(end) - 1;
   }
   return nullptr;
 }
@@ -585,7 +613,9 @@ Fault Parser::opaque_path_state() {
       url_.path.push_back(' ');
     }
   } else if (ch != kEof) {
-    append_percent_encoded(url_.path, static_cast<unsigned char>(ch), EncodeSet::kC0Control);
+    const size_t end = run_end([](char x) { return x == '?' || x == '#' || x == ' '; });
+    append_percent_encoded(url_.path, run_to(end), EncodeSet::kC0Control);
+    pointer_ = static_cast<ptrdiff_t>(end) - 1;
   }
   return nullptr;
 }
@@ -598,8 +628,10 @@ Fault Parser::query_state() {
     url_.has_fragment = true;
     state_ = State::kFragment;
   } else if (ch != kEof) {
-    append_percent_encoded(url_.query, static_cast<unsigned char>(ch),
+    const size_t end = run_end([](char x) { return x == '#'; });
+    append_percent_encoded(url_.query, run_to(end),
                            special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
+    pointer_ = static_cast<ptrdiff_t>(end) - 1;
   }
   return nullptr;
 }
@@ -607,7 +639,8 @@ Fault Parser::query_state() {
 Fault Parser::fragment_state() {
   const int ch = c();
   if (ch != kEof) {
-    append_percent_encoded(url_.fragment, static_cast<unsigned char>(ch), EncodeSet::kFragment);
+    append_percent_encoded(url_.fragment, run_to(input_.size()), EncodeSet::kFragment);
+    pointer_ = size() - 1;
   }
   return nullptr;
 }

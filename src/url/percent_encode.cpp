@@ -3,7 +3,16 @@
 namespace kestu::url::detail {
 
 void append_percent_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
-  for (char c : bytes) append_percent_encoded(out, static_cast<unsigned char>(c), set);
+  // Copy runs of bytes outside the set in one go; encode the others one by one.
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t j = i;
+    while (j < bytes.size() && !in_encode_set(static_cast<unsigned char>(bytes[j]), set)) ++j;
+    out.append(bytes.substr(i, j - i));
+    if (j == bytes.size()) break;
+    append_percent_encoded(out, static_cast<unsigned char>(bytes[j]), set);
+    i = j + 1;
+  }
 }
 
 void append_percent_decoded(std::string& out, std::string_view input) {
