@@ -6,6 +6,7 @@
 #include "shell/backends/gtk/compat.h"
 #include "shell/backends/gtk/main_queue.h"
 #include "shell/backends/gtk/scheme_handler.h"
+#include "shell/bridge/bridge_scripts.h"
 
 namespace kestu::shell::gtk {
 
@@ -38,8 +39,11 @@ void GtkShellWindow::build(const WindowConfig& config, GdkPixbuf* icon) {
   register_scheme(context_, setup_.scheme, setup_.serve);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  bridge_ = std::make_unique<BridgeChannel>(content, setup_.main_world_script,
-                                            setup_.isolated_world_script, setup_.on_message);
+  // The shell may leave the relay to the backend: it is the same for every page.
+  const std::string relay =
+      setup_.isolated_world_script.empty() ? isolated_relay_script() : setup_.isolated_world_script;
+  bridge_ =
+      std::make_unique<BridgeChannel>(content, setup_.main_world_script, relay, setup_.on_message);
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
                    "is-controlled-by-automation", automation.active(), nullptr));

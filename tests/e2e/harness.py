@@ -1,0 +1,303 @@
+"""End-to-end harness: a private X display, D-Bus session bus, window manager
+and WebDriver for one test module, all torn down with it.
+
+    with Desktop(window_manager=True) as desk:
+        session = desk.start_program(binary, args)
+        ...
+
+Nothing here sleeps for a fixed time: every wait polls a condition until a
+deadline and fails with what it waited for.
+"""
+
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+import webdriver
+
+
+def wait_until(condition, timeout=20.0, what="condition", interval=0.02):
+    """Polls condition() until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = condition()
+            if value:
+                return value
+        except Exception as e:  # noqa: BLE001 - a poll may fail until ready
+            last_error = e
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error})" if last_error else ""
+            raise TimeoutError(f"timed out after {timeout:.0f}s waiting for {what}{detail}")
+        time.sleep(interval)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def require_tools(*names):
+    missing = [n for n in names if shutil.which(n) is None]
+    if missing:
+        raise unittest.SkipTest(f"missing tools: {', '.join(missing)}")
+
+
+class Desktop:
+    """Xvfb + private session bus (+ openbox) + throwaway home for one test module."""
+
+    def __init__(self, window_manager=False, screen="1600x1200x24"):
+        self.window_manager = window_manager
+        self.screen = screen
+        self.processes = []
+        self.sessions = []
+        self.servers = []
+        self.env = None
+        self.display = None
+        self.driver_url = None
+
+    # -- set-up -----------------------------------------------------------
+    def __enter__(self):
+        tools = ["Xvfb", "dbus-daemon", "WebKitWebDriver", "xprop", "xwininfo", "xdotool"]
+        if self.window_manager:
+            tools.append("openbox")
+        require_tools(*tools)
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start(self):
+        self.home = tempfile.mkdtemp(prefix="kestu-e2e-")
+        runtime = os.path.join(self.home, "run")
+        os.mkdir(runtime, 0o700)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                            "XDG_SESSION_TYPE", "WEBKIT_INSPECTOR_SERVER")}
+        env.update({
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "NO_AT_BRIDGE": "1",
+            "GDK_BACKEND": "x11",
+            "LIBGL_ALWAYS_SOFTWARE": "1",
+        })
+        self.env = env
+        self._start_xvfb()
+        self._start_bus()
+        if self.window_manager:
+            self._start_openbox()
+
+    def _spawn(self, args, **kw):
+        proc = subprocess.Popen(args, env=self.env, start_new_session=True, **kw)
+        self.processes.append(proc)
+        return proc
+
+    def _start_xvfb(self):
+        # -displayfd: Xvfb picks a free display itself and writes its number.
+        read_fd, write_fd = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
+                     "-nolisten", "tcp"], pass_fds=(write_fd,),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        self.env["DISPLAY"] = self.display
+
+    def _start_bus(self):
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _start_openbox(self):
+        self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        wait_until(lambda: "window id #" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
+                   what="openbox to manage the screen")
+
+    # -- programs ---------------------------------------------------------
+    def run(self, args, check=False, timeout=20):
+        done = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=timeout)
+        if check and done.returncode != 0:
+            raise RuntimeError(f"{args[0]} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def start_driver(self):
+        if self.driver_url:
+            return self.driver_url
+        port = free_port()
+        self._spawn(["WebKitWebDriver", f"--port={port}", "--host=127.0.0.1"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        url = f"http://127.0.0.1:{port}"
+        wait_until(lambda: webdriver.request("GET", f"{url}/status", timeout=2) is not None,
+                   what="WebKitWebDriver to listen")
+        self.driver_url = url
+        return url
+
+    def start_program(self, binary, args=(), timeout=60):
+        """Starts `binary` through WebDriver and returns the session driving it."""
+        url = self.start_driver()
+        caps = {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": os.path.abspath(binary), "args": list(args)}}}
+        session = webdriver.Session(url, caps, timeout=timeout)
+        self.sessions.append(session)
+        return session
+
+    def serve_http(self, files):
+        """Serves {path: (content type, bytes)} on 127.0.0.1; returns the origin."""
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):  # noqa: N802 - the stdlib's name
+                entry = files.get(self.path.split("?")[0])
+                if entry is None:
+                    self.send_error(404)
+                    return
+                kind, body = entry
+                self.send_response(200)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.servers.append(server)
+        return f"http://127.0.0.1:{server.server_address[1]}"
+
+    # -- X windows --------------------------------------------------------
+    def find_window(self, name, timeout=20):
+        """The id of the visible top-level window titled `name`."""
+        def search():
+            out = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"]).split()
+            return out[0] if out else None
+        return wait_until(search, timeout, what=f"a visible window named {name!r}")
+
+    def xprop(self, window, *props):
+        return self.run(["xprop", "-id", window, *props], check=True)
+
+    def geometry(self, window):
+        """(width, height) of the window's client area, as xwininfo reports it."""
+        out = self.run(["xwininfo", "-id", window], check=True)
+        values = {}
+        for line in out.splitlines():
+            if ":" in line:
+                key, _, value = line.strip().partition(":")
+                values[key.strip()] = value.strip()
+        return int(values["Width"]), int(values["Height"])
+
+    # -- tear-down ----------------------------------------------------------
+    def __exit__(self, *exc):
+        # No DELETE of the sessions: the driver would wait for the program to
+        # end by itself. The driver and the program it started share the
+        # driver's process group, which goes below.
+        for server in self.servers:
+            server.shutdown()
+        for proc in reversed(self.processes):
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for proc in reversed(self.processes):
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+        if getattr(self, "home", None):
+            shutil.rmtree(self.home, ignore_errors=True)
+        return False
+
+
+def program_binary():
+    """The program under test, from the environment ctest sets."""
+    binary = os.environ.get("KESTU_E2E_BINARY")
+    if not binary or not os.path.exists(binary):
+        raise unittest.SkipTest("KESTU_E2E_BINARY is not set to a built program")
+    return binary
+
+
+def invoke(session, cmd, args=None):
+    """Calls window.__KESTU__.core.invoke in the page; returns {"ok":..,"value"|"error":..}."""
+    return session.execute_async(
+        """
+        const [cmd, args, done] = arguments;
+        if (!window.__KESTU__) { done({ok: false, error: 'no bridge'}); return; }
+        window.__KESTU__.core.invoke(cmd, args).then(
+            (value) => done({ok: true, value: value}),
+            (error) => done({ok: false, error: error}));
+        """, cmd, {} if args is None else args)
+
+
+def page_ready(session):
+    """Waits until the start page's module script has run."""
+    return wait_until(lambda: session.execute(
+        "return document.readyState === 'complete' && document.documentElement.dataset.modulo"),
+        what="the start page's module script")
+
+
+def raw_call(session, detail):
+    """Sends `detail` (any JSON value, sent as its text) straight to the relay, as a
+    page script could, bypassing the core script; returns the relay's answer."""
+    return session.execute_async(
+        """
+        const [detail, done] = arguments;
+        const id = detail.id;
+        document.addEventListener('kestu:answer', function on(event) {
+            const answer = JSON.parse(event.detail);
+            if (answer.id !== id) return;
+            document.removeEventListener('kestu:answer', on);
+            done(answer.answer);
+        });
+        document.dispatchEvent(new CustomEvent('kestu:call', {detail: JSON.stringify(detail)}));
+        """, detail)
+
+
+class ProgramTest(unittest.TestCase):
+    """One desktop and one driven program for the whole test class."""
+
+    window_manager = False
+    program_args = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.binary = program_binary()
+        cls.desk = Desktop(window_manager=cls.window_manager).__enter__()
+        try:
+            cls.session = cls.desk.start_program(cls.binary, cls.program_args)
+            cls.session.set_script_timeout(30000)
+            page_ready(cls.session)
+        except BaseException:
+            cls.desk.__exit__(None, None, None)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desk.__exit__(None, None, None)
+
+    def open_start_page(self):
+        if not self.session.url().startswith("kestu://localhost/"):
+            self.session.navigate("kestu://localhost/index.html")
+        page_ready(self.session)

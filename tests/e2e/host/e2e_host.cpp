@@ -1,0 +1,93 @@
+// A small program for the end-to-end tests and benchmarks: the shell on the
+// GTK backend with the embedded start page, the main window's settings, and a
+// few commands of its own. Runs under WebDriver like the real program.
+//
+//   app_platform            -> "linux-x86_64"
+//   e2e_echo {…}            -> the payload back
+//   e2e_emit {count, batch} -> emits `count` events "e2e-tick" to every page,
+//                              `batch` per turn of the main loop; null when queued
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/asset_table.h"
+#include "assets/embedded_assets.h"
+#include "shell/backends/gtk/gtk_backend.h"
+#include "shell/bridge/bridge_scripts.h"
+#include "shell/builder.h"
+
+namespace {
+
+using namespace kestu::shell;
+
+Context make_context() {
+  Context context;
+  context.config.identity = {"Kestu", "kestu", "0.2.0", "app.kestu.e2e"};
+  WindowConfig main;
+  main.label = "main";
+  main.title = "Kestu";
+  main.width = 1280;
+  main.height = 800;
+  main.min_width = 380;
+  main.min_height = 560;
+  main.decorations = false;
+  context.config.windows = {main};
+  context.config.security.csp =
+      "default-src 'self'; connect-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
+      "style-src 'self' 'unsafe-inline'; img-src 'self' data:";
+  context.assets =
+      std::make_unique<kestu::assets::AssetTable>(kestu::assets::embedded_asset_data());
+  context.bridge_scripts = default_bridge_scripts();
+  return context;
+}
+
+// Emits the next `batch` events, then queues itself for the next turn.
+void emit_batches(App app, long next, long count, long batch) {
+  const long end = std::min(count, next + batch);
+  for (long i = next; i < end; ++i) (void)app.emit("e2e-tick", Json(i));
+  if (end < count)
+    app.run_on_main([app, end, count, batch] { emit_batches(app, end, count, batch); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  auto app_slot = std::make_shared<std::unique_ptr<App>>();
+
+  Builder builder;
+  builder.set_setup([app_slot](App& app) -> kestu::Status {
+    *app_slot = std::make_unique<App>(app);
+    return {};
+  });
+  builder.set_command_handler([app_slot](Invoke call) {
+    if (call.name == "app_platform") {
+      call.reply.resolve("linux-x86_64");
+      return true;
+    }
+    if (call.name == "e2e_echo") {
+      if (const Json* payload = std::get_if<Json>(&call.payload)) {
+        call.reply.resolve(*payload);
+      } else {
+        call.reply.resolve(static_cast<long>(std::get<Bytes>(call.payload).size()));
+      }
+      return true;
+    }
+    if (call.name == "e2e_emit" && *app_slot) {
+      const Json* payload = std::get_if<Json>(&call.payload);
+      const long count = payload ? payload->value("count", 1L) : 1L;
+      const long batch = payload ? std::max(1L, payload->value("batch", count)) : count;
+      call.reply.resolve(nullptr);
+      emit_batches(**app_slot, 0, count, batch);
+      return true;
+    }
+    return false;
+  });
+  auto runner = builder.build(make_context(), std::make_unique<GtkBackend>(), args);
+  if (!runner.ok()) {
+    std::cerr << "e2e host: " << runner.error() << "\n";
+    return 1;
+  }
+  return (*runner)->run();
+}
