@@ -1,0 +1,17 @@
+// dispatch_command: the shell's host-command handler. Matches one of the
+// twelve names, decodes the arguments in their fixed order, runs the body (on
+// the main thread, or for an async row in a detached task on the shell's async
+// runtime) and answers the call exactly once.
+#pragma once
+
+#include "shell/app.h"
+#include "shell/invoke.h"
+
+namespace kestu::host {
+
+// True when the name is a wired host command (the call is then answered, now
+// or by its task); false when it released the call unanswered. The
+// application handle comes from the call.
+bool dispatch_command(shell::Invoke call);
+
+}  // namespace kestu::host
