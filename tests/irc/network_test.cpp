@@ -7,6 +7,7 @@
 
 #include "fake_host.h"
 #include "irc/connect.h"
+#include "irc/connect_worker.h"
 #include "irc/send.h"
 #include "test_network.h"
 
@@ -121,6 +122,26 @@ TEST_F(IrcNetwork, NameWithAPrivateAddressIsBlocked) {
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "host bloqueado");
   EXPECT_EQ(host_->registry().size(), 0u);
+}
+
+TEST_F(IrcNetwork, WorkerResolvesEverythingButStrictLiterals) {
+  struct Case {
+    const char* host;
+    const char* text;
+  } cases[] = {
+      {"[192.0.2.2]", "não foi possível resolver o host"},  // brackets reach the resolver
+      {"127.1", "host bloqueado"},                          // a short form resolves to loopback
+      {"no-such-name.test", "não foi possível resolver o host"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    TestNetwork::run_in_client([&] {
+      auto r =
+          irc_open_stream(c.host, kPlain, false, TrustAnchors::from_pem(TestNetwork::ca_pem()));
+      error = r.ok() ? "connected" : r.error();
+    });
+    EXPECT_EQ(error, c.text) << c.host;
+  }
 }
 
 TEST_F(IrcNetwork, ResetByPeerIsConnectionLost) {
