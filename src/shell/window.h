@@ -40,11 +40,13 @@ struct WindowConfig {
 struct Position {
   int x = 0;
   int y = 0;
+  friend bool operator==(const Position&, const Position&) = default;
 };
 
 struct Size {
   int width = 0;
   int height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
 };
 
 enum class AttentionKind { Critical, Informational };

@@ -1,0 +1,69 @@
+#include "shell/async_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestu::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits for a condition with a deadline.
+template <class Pred>
+bool wait_until(std::mutex& m, std::condition_variable& cv, Pred pred) {
+  std::unique_lock lock(m);
+  return cv.wait_for(lock, 10s, pred);
+}
+
+TEST(AsyncRuntime, RunsSpawnedTasksAndReturnsBlockingResults) {
+  auto& rt = AsyncRuntime::instance();
+  EXPECT_EQ(&rt, &AsyncRuntime::instance());
+  std::mutex m;
+  std::condition_variable cv;
+  std::string result;
+  rt.spawn([&] {
+    std::string got = AsyncRuntime::instance().run_blocking([] { return std::string("done"); });
+    std::lock_guard lock(m);
+    result = got;
+    cv.notify_all();
+  });
+  EXPECT_TRUE(wait_until(m, cv, [&] { return !result.empty(); }));
+  EXPECT_EQ(result, "done");
+}
+
+// Blocking jobs that only finish once all of them run at the same time: the
+// pool has to grow past any fixed size to let them.
+TEST(AsyncRuntime, BlockingPoolGrowsForJobsThatWaitOnEachOther) {
+  constexpr int kJobs = 48;
+  std::mutex m;
+  std::condition_variable cv;
+  int started = 0, finished = 0;
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kJobs; ++i) {
+    callers.emplace_back([&] {
+      AsyncRuntime::instance().run_blocking([&] {
+        std::unique_lock lock(m);
+        ++started;
+        cv.notify_all();
+        cv.wait_for(lock, 10s, [&] { return started == kJobs; });
+        return 0;
+      });
+      std::lock_guard lock(m);
+      ++finished;
+      cv.notify_all();
+    });
+  }
+  EXPECT_TRUE(wait_until(m, cv, [&] { return finished == kJobs; }));
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(started, kJobs);
+}
+
+}  // namespace
+}  // namespace kestu::shell
