@@ -1,5 +1,7 @@
 #include "irc/ip_address.h"
 
+#include "base/ascii.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -13,12 +15,6 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -87,7 +83,7 @@ std::optional<std::array<std::uint8_t, 16>> parse_ipv6_literal(std::string_view 
     if (token.empty() || token.size() > 4 || count >= 8) return std::nullopt;
     unsigned value = 0;
     for (char c : token) {
-      const int digit = hex_value(c);
+      const int digit = hex_digit_value(c);
       if (digit < 0) return std::nullopt;
       value = (value << 4) | static_cast<unsigned>(digit);
     }

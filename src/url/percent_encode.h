@@ -1,6 +1,8 @@
 // The percent-encode sets of the URL Standard and the helpers that use them.
 #pragma once
 
+#include "base/ascii.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -55,13 +57,7 @@ inline constexpr std::array<uint8_t, 256> kEncodeSets = build_encode_sets();
 
 }  // namespace tables
 
-// Value of an ASCII hex digit, or -1.
-inline int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using kestu::hex_digit_value;
 
 inline bool in_encode_set(unsigned char byte, EncodeSet set) {
   return (tables::kEncodeSets[byte] & static_cast<uint8_t>(set)) != 0;
