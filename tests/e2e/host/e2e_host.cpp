@@ -16,6 +16,7 @@
 #include "shell/backends/gtk/gtk_backend.h"
 #include "shell/bridge/bridge_scripts.h"
 #include "shell/builder.h"
+#include "shell/semver.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ using namespace kestu::shell;
 Context make_context() {
   Context context;
   context.config.identity = {"Kestu", "kestu", "0.2.0", "app.kestu.e2e"};
+  context.package.name = "Kestu";
+  context.package.version = *SemVer::parse("0.2.0");
   WindowConfig main;
   main.label = "main";
   main.title = "Kestu";
