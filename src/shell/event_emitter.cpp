@@ -9,17 +9,17 @@ namespace kestu::shell {
 EventEmitter::EventEmitter(Post post, Windows windows)
     : post_(std::move(post)), windows_(std::move(windows)) {}
 
-std::string EventEmitter::dispatch_script(std::string_view events_literal) {
-  std::string script = "window.__KESTU_INTERNALS__.dispatch(";
-  script += events_literal;
-  script += ");";
-  return script;
-}
+namespace {
+constexpr std::string_view kDispatchOpen = "window.__KESTU_INTERNALS__.dispatch([";
+constexpr std::string_view kDispatchClose = "]);";
+}  // namespace
 
 void EventEmitter::emit(std::optional<std::string> target, std::string_view event,
                         const Json& payload) {
   // Escaped on the emitting thread, so the main thread only joins texts.
-  std::string literal = js_json_literal(Json{{"event", std::string(event)}, {"payload", payload}});
+  // Written by hand to spare copying the payload into a wrapping object.
+  std::string literal = "{\"event\":" + js_json_literal(Json(std::string(event))) +
+                        ",\"payload\":" + js_json_literal(payload) + "}";
   bool post_flush = false;
   {
     std::lock_guard lock(mutex_);
@@ -43,19 +43,23 @@ void EventEmitter::flush() {
     flush_posted_ = false;
   }
   if (events.empty()) return;
+  std::size_t total = kDispatchOpen.size() + kDispatchClose.size();
+  for (const auto& e : events) total += e.literal.size() + 1;
   for (const auto& window : windows_()) {
-    std::string array = "[";
+    std::string script;
+    script.reserve(total);
+    script += kDispatchOpen;
     bool any = false;
     for (const auto& e : events) {
       if (e.target && *e.target != window->label()) continue;
-      if (any) array += ',';
-      array += e.literal;
+      if (any) script += ',';
+      script += e.literal;
       any = true;
     }
     if (!any) continue;
-    array += ']';
+    script += kDispatchClose;
     // Delivery is fire and forget: a window that cannot run it loses nothing else.
-    (void)window->eval(dispatch_script(array));
+    (void)window->eval(std::move(script));
   }
 }
 

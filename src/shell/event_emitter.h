@@ -26,9 +26,6 @@ class EventEmitter : public std::enable_shared_from_this<EventEmitter> {
   // target: the label of the windows that receive it; nullopt for all.
   void emit(std::optional<std::string> target, std::string_view event, const Json& payload);
 
-  // The script that hands events (a JSON array literal) to a page.
-  static std::string dispatch_script(std::string_view events_literal);
-
  private:
   struct Queued {
     std::optional<std::string> target;

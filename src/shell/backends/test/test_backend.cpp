@@ -179,6 +179,11 @@ std::vector<std::string> TestWindow::evaluated_scripts() const {
   return scripts_;
 }
 
+std::size_t TestWindow::evaluated_count() const {
+  std::lock_guard lock(records_mutex_);
+  return scripts_.size();
+}
+
 std::vector<PageAnswer> TestWindow::answers() const {
   std::lock_guard lock(records_mutex_);
   return answers_;

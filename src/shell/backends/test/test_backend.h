@@ -70,6 +70,7 @@ class TestWindow final : public Window {
   bool request_close();
   // Any thread.
   std::vector<std::string> evaluated_scripts() const;
+  std::size_t evaluated_count() const;
   std::vector<PageAnswer> answers() const;
   void clear_records();
   // Waits until at least n answers arrived (answers may come from other
