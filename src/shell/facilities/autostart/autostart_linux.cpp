@@ -27,7 +27,7 @@ bool needs_quoting(std::string_view arg) {
   return arg.find_first_of(reserved) != std::string_view::npos;
 }
 
-// One argument of Exec, quoted as the specification requires: inside double
+// One argument of Exec, quoted as desktop entries require: inside double
 // quotes, '"', '`', '$' and '\' take a backslash before them. '%' starts a field
 // code, so a literal one is doubled.
 std::string exec_argument(std::string_view arg, bool always_quote) {
@@ -110,7 +110,7 @@ Status make_folders(const std::filesystem::path& folder) {
 
 std::filesystem::path default_autostart_folder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  // The base-directory specification ignores a relative value.
+  // XDG base directories must be absolute; a relative value is ignored.
   if (config != nullptr && config[0] == '/') return std::filesystem::path(config) / "autostart";
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home != nullptr ? home : "") / ".config" / "autostart";
