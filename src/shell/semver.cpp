@@ -109,10 +109,9 @@ std::strong_ordering operator<=>(const SemVer& a, const SemVer& b) {
   if (auto c = a.major <=> b.major; c != 0) return c;
   if (auto c = a.minor <=> b.minor; c != 0) return c;
   if (auto c = a.patch <=> b.patch; c != 0) return c;
-  if (a.pre_release.empty() || b.pre_release.empty())
-    return b.pre_release.size() == 0
-               ? (a.pre_release.empty() ? std::strong_ordering::equal : std::strong_ordering::less)
-               : std::strong_ordering::greater;
+  // A release ranks above any of its pre-releases.
+  if (a.pre_release.empty() != b.pre_release.empty())
+    return a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   std::size_t n = std::min(a.pre_release.size(), b.pre_release.size());
   for (std::size_t i = 0; i < n; ++i)
     if (auto c = compare_identifier(a.pre_release[i], b.pre_release[i]); c != 0) return c;

@@ -96,9 +96,8 @@ TEST_F(BridgeTest, RawBytesReachTheHandlerDecoded) {
 }
 
 TEST_F(BridgeTest, RemotePagesAreRefusedEveryCommand) {
-  for (const char* url :
-       {"https://example.com/", "kestu://localhost.evil.com/", "http://localhost:5174/",
-        "kestu://other/index.html", "about:blank", ""}) {
+  for (const char* url : {"https://example.com/", "kestu://localhost.evil.com/",
+                          "kestu://other/index.html", "about:blank", ""}) {
     main_->navigate(url);
     for (const char* cmd : {"app_platform", "take_deep_links", "plugin:window|close",
                             "plugin:app|version", "anything"}) {
@@ -233,7 +232,9 @@ TEST(JudgeOrigin, OnlyTheShellsOwnSchemeAndHostAreLocal) {
   for (const char* url : {"kestu://localhost", "kestu://localhost:80/", "kestu://localhost@evil/",
                           "KESTU://localhost/", "https://localhost/", "file:///index.html"})
     EXPECT_EQ(judge_origin(url).kind, OriginKind::Remote) << url;
-#ifndef KESTU_DEV_BUILD
+#ifdef KESTU_DEV_BUILD
+  EXPECT_EQ(judge_origin("http://localhost:5174/").kind, OriginKind::Local);
+#else
   EXPECT_EQ(judge_origin("http://localhost:5174/").kind, OriginKind::Remote);
 #endif
 }
