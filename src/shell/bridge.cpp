@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "shell/app_state.h"
+#include "shell/json_text.h"
 #include "shell/shell_commands.h"
 #include "shell/z85.h"
 
@@ -110,6 +111,7 @@ void handle_bridge_message(const std::shared_ptr<AppState>& state, const std::st
     call.payload = std::move(*decoded);
   } else if (auto payload = parsed.find("payload"); payload != parsed.end()) {
     call.payload = std::move(*payload);
+    if (auto text = json_member_text(message, "payload")) call.payload_text = *text;
   } else {
     call.payload = Json::object();
   }

@@ -55,6 +55,10 @@ struct CallOrigin {
 struct Invoke {
   std::string name;
   Payload payload;
+  // The payload's JSON text as the page wrote it; empty for a bytes payload or
+  // a call not made from a message. Payload keeps only the last of a key given
+  // twice: a reader that must refuse such a key reads this text instead.
+  std::string payload_text;
   std::string window_label;
   std::string webview_label;
   CallOrigin origin;
