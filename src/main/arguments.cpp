@@ -1,6 +1,9 @@
 #include "main/arguments.h"
 
 #include <limits>
+#include <optional>
+
+#include "shell/json_text.h"
 
 namespace kestu::host {
 namespace {
@@ -55,6 +58,17 @@ Result<T> read_unsigned(const shell::Json& value, std::string_view expected) {
   return invalid_type(value, expected);
 }
 
+// `allowed` from its own text when there is one (a parsed value has already
+// merged a key given twice), else from the parsed value.
+Result<ArgValue> read_allowed_list(const shell::Json& value, std::string_view key,
+                                   std::string_view payload_text) {
+  std::optional<std::string_view> text;
+  if (!payload_text.empty()) text = shell::json_member_text(payload_text, key);
+  auto list = text ? irc::read_allowed_json_text(*text) : irc::read_allowed(value);
+  if (!list) return std::move(list).take_error();
+  return ArgValue(std::move(list).value());
+}
+
 Result<ArgValue> read_value(const shell::Json& value, ArgType type) {
   switch (type) {
     case ArgType::Text:
@@ -73,11 +87,8 @@ Result<ArgValue> read_value(const shell::Json& value, ArgType type) {
       if (!n) return std::move(n).take_error();
       return ArgValue(*n);
     }
-    case ArgType::AllowedList: {
-      auto list = irc::read_allowed(value);
-      if (!list) return std::move(list).take_error();
-      return ArgValue(std::move(list).value());
-    }
+    case ArgType::AllowedList:
+      return read_allowed_list(value, {}, {});
   }
   return fail("unknown argument type");
 }
@@ -93,7 +104,7 @@ Result<std::uint16_t> read_u16(const shell::Json& value) {
 }
 
 Result<ArgValue> decode_argument(const shell::Payload& payload, std::string_view command,
-                                 const ArgSpec& spec) {
+                                 const ArgSpec& spec, std::string_view payload_text) {
   const std::string key(spec.key);
   const std::string name(command);
   auto rejection = [&](const std::string& reason) {
@@ -109,7 +120,8 @@ Result<ArgValue> decode_argument(const shell::Payload& payload, std::string_view
   if (!json->is_object() || found == json->end()) {
     return rejection("command " + name + " missing required key " + key);
   }
-  auto value = read_value(*found, spec.type);
+  auto value = spec.type == ArgType::AllowedList ? read_allowed_list(*found, spec.key, payload_text)
+                                                 : read_value(*found, spec.type);
   if (!value) return rejection(value.error());
   return value;
 }

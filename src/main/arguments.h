@@ -25,9 +25,11 @@ using ArgValue =
     std::variant<std::string, bool, std::uint16_t, std::uint32_t, std::vector<irc::Permitido>>;
 
 // The value of key in payload, or the rejection text
-// "invalid args `KEY` for command `NAME`: REASON".
+// "invalid args `KEY` for command `NAME`: REASON". payload_text is the
+// payload's JSON text when the bridge kept it: `allowed` is then read from its
+// own text, where a record's key given twice can still be seen.
 Result<ArgValue> decode_argument(const shell::Payload& payload, std::string_view command,
-                                 const ArgSpec& spec);
+                                 const ArgSpec& spec, std::string_view payload_text = {});
 
 // The reasons, for a value already found.
 Result<std::uint32_t> read_u32(const shell::Json& value);

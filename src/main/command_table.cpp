@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "main/commands.h"
+#include "main/irc_commands.h"
 
 namespace kestu::host {
 namespace {
@@ -35,15 +36,27 @@ Answer run_set_close_to_tray(BodyCall& c) {
   return shell::Json(nullptr);
 }
 
+// Bodies of the IRC bridge.
+Answer run_irc_send(BodyCall& c) {
+  return answer_of(irc_send_command(*c.app, c.text(0), c.text(1)));
+}
+Answer run_irc_close(BodyCall& c) {
+  return answer_of(irc_close_command(*c.app, c.text(0)));
+}
+Answer run_irc_connect(BodyCall& c) {
+  return answer_of(
+      irc_connect_command(*c.app, c.text(0), c.text(1), c.u16(2), c.boolean(3), c.allowed(4)));
+}
+
 // A row's body is filled in when the subsystem that owns it is wired; until
 // then the name is not a host command.
 constexpr Body kNotWired = nullptr;
 
 const std::array<CommandRow, kCommandCount> kTable = {{
-    {"irc_send", HostContext::App, kIrcSendArgs, Runs::MainThread, kNotWired},
-    {"irc_close", HostContext::App, kIdArg, Runs::MainThread, kNotWired},
+    {"irc_send", HostContext::App, kIrcSendArgs, Runs::MainThread, run_irc_send},
+    {"irc_close", HostContext::App, kIdArg, Runs::MainThread, run_irc_close},
     {"set_unread", HostContext::App, kSetUnreadArgs, Runs::MainThread, kNotWired},
-    {"irc_connect", HostContext::App, kIrcConnectArgs, Runs::AsyncTask, kNotWired},
+    {"irc_connect", HostContext::App, kIrcConnectArgs, Runs::AsyncTask, run_irc_connect},
     {"app_platform", HostContext::None, kNoArgs, Runs::MainThread, run_app_platform},
     {"get_autostart", HostContext::App, kNoArgs, Runs::MainThread, run_get_autostart},
     {"set_autostart", HostContext::App, kOnArg, Runs::MainThread, run_set_autostart},

@@ -21,7 +21,7 @@ Answer decode_and_run(const CommandRow& row, shell::App& app, const shell::Invok
   }
   body_call.args.reserve(row.args.size());
   for (const auto& spec : row.args) {
-    auto value = decode_argument(call.payload, row.name, spec);
+    auto value = decode_argument(call.payload, row.name, spec, call.payload_text);
     if (!value) return std::move(value).take_error();
     body_call.args.push_back(std::move(value).value());
   }

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +206,16 @@ void TestNetwork::run_in_client(const std::function<void()>& fn) {
 
 bool TestNetwork::enter_server() {
   return enter_namespace(state().server_ns);
+}
+
+bool TestNetwork::in_client() {
+  struct stat own {
+  }, client{};
+  if (!state().up || ::stat("/proc/thread-self/ns/net", &own) != 0 ||
+      ::stat(("/run/netns/" + state().client_ns).c_str(), &client) != 0) {
+    return false;
+  }
+  return own.st_dev == client.st_dev && own.st_ino == client.st_ino;
 }
 
 const std::string& TestNetwork::ca_pem() {

@@ -23,6 +23,9 @@ class TestNetwork {
   static void run_in_client(const std::function<void()>& fn);
   // Enters the server namespace on the calling thread (a peer's own thread).
   static bool enter_server();
+  // Whether the calling thread is in the client namespace. Threads inherit
+  // the namespace of the thread that starts them.
+  static bool in_client();
 
   static const std::string& ca_pem();        // anchors that sign ngircd's certificate
   static const std::string& other_ca_pem();  // an unrelated authority

@@ -173,8 +173,7 @@ TEST_F(DispatcherTest, SetAutostartPassesTheFacilityErrorOn) {
 
 TEST_F(DispatcherTest, NamesThatAreNotHostCommandsAreReleased) {
   start();
-  // irc_send's body is not wired into this build's table yet.
-  for (const char* name : {"IRC_SEND", "app_platform ", "nope", "irc_send"}) {
+  for (const char* name : {"IRC_SEND", "irc_send ", "app_platform ", "nope"}) {
     EXPECT_FALSE(dispatch(name)) << name;
   }
   for (const auto& answer : answers_) EXPECT_FALSE(answer.ok);

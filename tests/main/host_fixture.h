@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "context/app_context.h"
+#include "irc/registry.h"
 #include "main/close_to_tray.h"
 #include "main/deep_links.h"
 #include "main/dispatcher.h"
@@ -60,7 +61,9 @@ class HostFixture : public ::testing::Test {
     ASSERT_TRUE(builder_.register_facility(std::make_unique<shell::deep_link::DeepLinkFacility>()));
     ASSERT_TRUE(builder_.register_facility(std::make_unique<shell::autostart::AutostartFacility>(
         std::vector<std::string>{kHiddenFlag}, autostart_folder_)));
+    // DeepLinks, then Irc, as start-up manages them.
     ASSERT_TRUE(builder_.manage_new<DeepLinks>());
+    ASSERT_TRUE(builder_.manage_new<irc::Irc>());
     builder_.set_command_handler(dispatch_command);
     builder_.set_setup(setup_app);
     builder_.add_window_event_hook([this](shell::Window& window, shell::WindowEvent& event) {
