@@ -71,7 +71,9 @@ TEST(CommandTable, TwelveRowsWithTheirArguments) {
     EXPECT_EQ(connect.args[i].type, types[i]);
   }
   for (const auto& row : table) {
-    if (row.name != "irc_connect") EXPECT_EQ(row.runs, Runs::MainThread) << row.name;
+    if (row.name != "irc_connect") {
+      EXPECT_EQ(row.runs, Runs::MainThread) << row.name;
+    }
   }
 }
 
