@@ -111,6 +111,7 @@ class Parser {
       : input_(input), base_(base), url_(url), buffer_(buffer) {}
 
   Fault run();
+  Fault step();  // runs the handler of the current state once
 
  private:
   int c() const { return pointer_ < size() ? static_cast<unsigned char>(input_[pointer_]) : kEof; }
@@ -181,33 +182,57 @@ class Parser {
   uint32_t port_value_ = 0;
 };
 
+Fault Parser::step() {
+  // A switch rather than a table of member pointers: GCC's bounds sanitizer
+  // misreads indexing into such a table.
+  switch (state_) {
+    case State::kSchemeStart:
+      return scheme_start_state();
+    case State::kScheme:
+      return scheme_state();
+    case State::kNoScheme:
+      return no_scheme_state();
+    case State::kSpecialRelativeOrAuthority:
+      return special_relative_or_authority_state();
+    case State::kPathOrAuthority:
+      return path_or_authority_state();
+    case State::kRelative:
+      return relative_state();
+    case State::kRelativeSlash:
+      return relative_slash_state();
+    case State::kSpecialAuthoritySlashes:
+      return special_authority_slashes_state();
+    case State::kSpecialAuthorityIgnoreSlashes:
+      return special_authority_ignore_slashes_state();
+    case State::kAuthority:
+      return authority_state();
+    case State::kHost:
+      return host_state();
+    case State::kPort:
+      return port_state();
+    case State::kFile:
+      return file_state();
+    case State::kFileSlash:
+      return file_slash_state();
+    case State::kFileHost:
+      return file_host_state();
+    case State::kPathStart:
+      return path_start_state();
+    case State::kPath:
+      return path_state();
+    case State::kOpaquePath:
+      return opaque_path_state();
+    case State::kQuery:
+      return query_state();
+    case State::kFragment:
+      return fragment_state();
+  }
+  return nullptr;
+}
+
 Fault Parser::run() {
-  // One handler per state, in the order of State.
-  static constexpr Fault (Parser::*kStates[])() = {
-      &Parser::scheme_start_state,
-      &Parser::scheme_state,
-      &Parser::no_scheme_state,
-      &Parser::special_relative_or_authority_state,
-      &Parser::path_or_authority_state,
-      &Parser::relative_state,
-      &Parser::relative_slash_state,
-      &Parser::special_authority_slashes_state,
-      &Parser::special_authority_ignore_slashes_state,
-      &Parser::authority_state,
-      &Parser::host_state,
-      &Parser::port_state,
-      &Parser::file_state,
-      &Parser::file_slash_state,
-      &Parser::file_host_state,
-      &Parser::path_start_state,
-      &Parser::path_state,
-      &Parser::opaque_path_state,
-      &Parser::query_state,
-      &Parser::fragment_state,
-  };
-  static_assert(std::size(kStates) == static_cast<size_t>(State::kFragment) + 1);
   for (;;) {
-    if (Fault fault = (this->*kStates[static_cast<size_t>(state_)])()) return fault;
+    if (Fault fault = step()) return fault;
     if (pointer_ >= size()) return nullptr;
     ++pointer_;
   }
