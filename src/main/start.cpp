@@ -27,12 +27,6 @@ void print_line(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// The window-event hook is handed to the shell before the application exists;
-// it reaches the application through this slot, filled once built.
-struct AppSlot {
-  std::optional<shell::App> app;
-};
-
 }  // namespace
 
 std::vector<std::unique_ptr<shell::Facility>> host_facilities() {
@@ -80,12 +74,9 @@ int start_app(StartOptions options) {
     }
   }
 
-  auto slot = std::make_shared<AppSlot>();
   builder.set_command_handler(dispatch_command);
   builder.set_setup(setup_app);
-  builder.add_window_event_hook([slot](shell::Window& window, shell::WindowEvent& event) {
-    if (slot->app) handle_window_close(*slot->app, window, event);
-  });
+  builder.add_window_event_hook(handle_window_close);
 
   auto record = build_record(std::move(options.assets));
   switch (record.kind) {
@@ -105,7 +96,6 @@ int start_app(StartOptions options) {
     print_line("falha ao iniciar o Kestu: " + runner.error());
     return kStartFailed;
   }
-  slot->app = (*runner)->app();
   return (*runner)->run();
 }
 

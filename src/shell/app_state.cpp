@@ -109,7 +109,8 @@ std::optional<int> AppState::pending_exit() const {
 }
 
 void AppState::on_window_event(Window& window, WindowEvent& event) {
-  for (const auto& hook : window_event_hooks) hook(window, event);
+  App app(shared_from_this());
+  for (const auto& hook : window_event_hooks) hook(app, window, event);
   if (event.kind() != WindowEventKind::Destroyed) return;
   remove_window(window);
   // Nothing is left to show or to close: end the loop like a quit would.

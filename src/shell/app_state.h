@@ -31,7 +31,7 @@ bool is_reserved_facility_name(std::string_view name);
 
 class AppState : public std::enable_shared_from_this<AppState> {
  public:
-  using WindowEventHook = std::function<void(Window&, WindowEvent&)>;
+  using WindowEventHook = std::function<void(App&, Window&, WindowEvent&)>;
 
   AppState(Context context, std::unique_ptr<Backend> backend, std::vector<std::string> args,
            std::string invoke_key);

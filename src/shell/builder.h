@@ -20,7 +20,7 @@
 namespace kestu::shell {
 
 using SetupHook = std::function<Status(App&)>;
-using WindowEventHook = std::function<void(Window&, WindowEvent&)>;
+using WindowEventHook = std::function<void(App&, Window&, WindowEvent&)>;
 
 class Runner;
 

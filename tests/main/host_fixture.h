@@ -66,9 +66,7 @@ class HostFixture : public ::testing::Test {
     ASSERT_TRUE(builder_.manage_new<irc::Irc>());
     builder_.set_command_handler(dispatch_command);
     builder_.set_setup(setup_app);
-    builder_.add_window_event_hook([this](shell::Window& window, shell::WindowEvent& event) {
-      handle_window_close(runner_->app(), window, event);
-    });
+    builder_.add_window_event_hook(handle_window_close);
     auto backend = std::make_unique<shell::test::TestBackend>();
     backend_ = backend.get();
     auto runner = builder_.build(host_context(), std::move(backend), std::move(args));

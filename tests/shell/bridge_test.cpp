@@ -215,7 +215,7 @@ TEST_F(BridgeTest, WindowCommandArgumentsAreChecked) {
 TEST_F(BridgeTest, CloseFromThePageRaisesACloseRequest) {
   int close_requests = 0;
   builder_ = Builder();
-  builder_.add_window_event_hook([&](Window&, WindowEvent& event) {
+  builder_.add_window_event_hook([&](App&, Window&, WindowEvent& event) {
     if (event.kind() != WindowEventKind::CloseRequested) return;
     ++close_requests;
     event.prevent_close();

@@ -227,12 +227,12 @@ TEST(Runner, WindowEventsReachEveryHookAndAnUnpreventedCloseDestroys) {
   std::vector<std::string> seen;
   bool keep_open = true;
   Builder builder;
-  builder.add_window_event_hook([&](Window& w, WindowEvent& e) {
+  builder.add_window_event_hook([&](App&, Window& w, WindowEvent& e) {
     seen.push_back("first " + w.label() + " " + std::to_string(int(e.kind())));
     if (e.kind() == WindowEventKind::CloseRequested && keep_open) e.prevent_close();
   });
   builder.add_window_event_hook(
-      [&](Window&, WindowEvent& e) { seen.push_back("second " + std::to_string(int(e.kind()))); });
+      [&](App&, Window&, WindowEvent& e) { seen.push_back("second " + std::to_string(int(e.kind()))); });
   auto backend = std::make_unique<TestBackend>();
   auto* raw = backend.get();
   auto runner = std::move(builder.build(test_context(), std::move(backend), {})).value();
