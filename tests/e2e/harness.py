@@ -163,6 +163,57 @@ class Desktop:
         self.sessions.append(session)
         return session
 
+    def launch_inspectable(self, args):
+        """Starts `args` as a child of this process (so its exit status can be
+        read) with WebKit's remote inspector on a free port; a driver attaches
+        later with attach(). Returns (process, inspector port); the process's
+        stderr is in its `stderr_log` file, the wall-clock time just before it
+        was started in `started_at`."""
+        port = free_port()
+        env = dict(self.env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{port}")
+        # stderr goes to a file: a pipe nobody reads could stall the program.
+        log = tempfile.TemporaryFile(dir=self.home)
+        started_at = time.time()
+        proc = subprocess.Popen(list(args), env=env, start_new_session=True,
+                                stdout=subprocess.DEVNULL, stderr=log)
+        proc.stderr_log = log
+        proc.started_at = started_at
+        self.processes.append(proc)
+        return proc, port
+
+    def attach(self, inspector_port, timeout=60):
+        """A WebDriver session of the program listening on `inspector_port`,
+        through a driver of its own in target mode. Returns (session, driver)."""
+        port = free_port()
+        driver = self._spawn(["WebKitWebDriver", f"--port={port}", "--host=127.0.0.1",
+                              f"--target=127.0.0.1:{inspector_port}"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        url = f"http://127.0.0.1:{port}"
+        wait_until(lambda: webdriver.request("GET", f"{url}/status", timeout=2) is not None,
+                   what="WebKitWebDriver to listen")
+        # The inspector server may not listen yet: the first tries fail.
+        session = wait_until(lambda: webdriver.Session(url, {}, timeout=10), timeout,
+                             what="a session of the running program")
+        self.sessions.append(session)
+        return session, driver
+
+    def stop(self, proc, timeout=10):
+        """Ends `proc`'s process group (SIGTERM, then SIGKILL) and waits for it."""
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(proc.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                proc.wait(timeout=timeout)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        if proc in self.processes:
+            self.processes.remove(proc)
+        if getattr(proc, "stderr_log", None):
+            proc.stderr_log.close()
+
     def serve_http(self, files):
         """Serves {path: (content type, bytes)} on 127.0.0.1; returns the origin."""
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -185,6 +236,20 @@ class Desktop:
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.servers.append(server)
         return f"http://127.0.0.1:{server.server_address[1]}"
+
+    def serve_folder(self, root):
+        """Serves every file under `root` on 127.0.0.1; returns the origin."""
+        kinds = {".html": "text/html; charset=utf-8", ".js": "text/javascript",
+                 ".css": "text/css", ".wasm": "application/wasm", ".png": "image/png",
+                 ".svg": "image/svg+xml", ".json": "application/json"}
+        files = {}
+        for folder, _, names in os.walk(root):
+            for name in names:
+                path = os.path.join(folder, name)
+                kind = kinds.get(os.path.splitext(name)[1], "application/octet-stream")
+                with open(path, "rb") as f:
+                    files["/" + os.path.relpath(path, root).replace(os.sep, "/")] = (kind, f.read())
+        return self.serve_http(files)
 
     # -- X windows --------------------------------------------------------
     def find_window(self, name, timeout=20):
@@ -226,6 +291,10 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
+        for proc in self.processes:
+            log = getattr(proc, "stderr_log", None)
+            if log:
+                log.close()
         if getattr(self, "home", None):
             shutil.rmtree(self.home, ignore_errors=True)
         return False
@@ -249,6 +318,16 @@ def invoke(session, cmd, args=None):
             (value) => done({ok: true, value: value}),
             (error) => done({ok: false, error: error}));
         """, cmd, {} if args is None else args)
+
+
+def switch_to_window_showing(session, url_prefix):
+    """Makes the window whose page address starts with `url_prefix` the session's
+    current one (a browser may open a window of its own for the session)."""
+    for handle in session.window_handles():
+        session.switch_to_window(handle)
+        if session.url().startswith(url_prefix):
+            return handle
+    raise RuntimeError(f"no window shows {url_prefix}")
 
 
 def page_ready(session):
@@ -275,27 +354,44 @@ def raw_call(session, detail):
         """, detail)
 
 
-class ProgramTest(unittest.TestCase):
-    """One desktop and one driven program for the whole test class."""
+class DesktopTest(unittest.TestCase):
+    """One desktop for the whole test class; start() puts on it what the class drives."""
 
     window_manager = False
-    program_args = ()
 
     @classmethod
     def setUpClass(cls):
-        cls.binary = program_binary()
         cls.desk = Desktop(window_manager=cls.window_manager).__enter__()
         try:
-            cls.session = cls.desk.start_program(cls.binary, cls.program_args)
-            cls.session.set_script_timeout(30000)
-            page_ready(cls.session)
+            cls.start()
         except BaseException:
             cls.desk.__exit__(None, None, None)
             raise
 
     @classmethod
+    def start(cls):
+        pass
+
+    @classmethod
     def tearDownClass(cls):
         cls.desk.__exit__(None, None, None)
+
+
+class ProgramTest(DesktopTest):
+    """One desktop and one driven program for the whole test class."""
+
+    program_args = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.binary = program_binary()
+        super().setUpClass()
+
+    @classmethod
+    def start(cls):
+        cls.session = cls.desk.start_program(cls.binary, cls.program_args)
+        cls.session.set_script_timeout(30000)
+        page_ready(cls.session)
 
     def open_start_page(self):
         if not self.session.url().startswith("kestu://localhost/"):

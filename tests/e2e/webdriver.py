@@ -69,11 +69,21 @@ class Session:
     def find(self, css):
         return self._call("POST", "/element", {"using": "css selector", "value": css})
 
+    def click(self, element):
+        """Element Click: the driver scrolls it into view and clicks its centre."""
+        self._call("POST", f"/element/{element[ELEMENT_KEY]}/click", {})
+
     def switch_to_frame(self, element):
         self._call("POST", "/frame", {"id": element})
 
     def switch_to_top(self):
         self._call("POST", "/frame", {"id": None})
+
+    def window_handles(self):
+        return self._call("GET", "/window/handles")
+
+    def switch_to_window(self, handle):
+        self._call("POST", "/window", {"handle": handle})
 
     def window_rect(self):
         return self._call("GET", "/window/rect")
