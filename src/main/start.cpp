@@ -10,6 +10,7 @@
 #include "main/dispatcher.h"
 #include "main/main_window.h"
 #include "main/record_thread.h"
+#include "main/setup.h"
 #include "shell/facilities/autostart/autostart.h"
 #include "shell/facilities/deep_link/deep_link.h"
 #include "shell/facilities/notification/notification.h"
@@ -42,17 +43,6 @@ std::vector<std::unique_ptr<shell::Facility>> host_facilities() {
   list.push_back(std::make_unique<shell::process::ProcessFacility>());
   list.push_back(std::make_unique<shell::notification::NotificationFacility>());
   return list;
-}
-
-Status setup_app(shell::App& app) {
-  // Start hidden: the first argument that is exactly the flag decides.
-  for (const auto& arg : app.args()) {
-    if (arg == kHiddenFlag) {
-      hide_main_window(app);
-      break;
-    }
-  }
-  return {};
 }
 
 int start_app(StartOptions options) {

@@ -28,9 +28,6 @@ struct StartOptions {
 // autostart (launch argument "--oculto"), opener, process, notification.
 std::vector<std::unique_ptr<shell::Facility>> host_facilities();
 
-// The setup hook, called once when window "main" exists.
-Status setup_app(shell::App& app);
-
 // Runs the program; returns the process's exit code. Start-up failures are
 // written to stderr as one line.
 int start_app(StartOptions options);

@@ -14,6 +14,7 @@
 #include "main/close_to_tray.h"
 #include "main/deep_links.h"
 #include "main/dispatcher.h"
+#include "main/setup.h"
 #include "main/start.h"
 #include "shell/app_state.h"
 #include "shell/backends/test/test_backend.h"
