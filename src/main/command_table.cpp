@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "main/commands.h"
+#include "main/deep_link_intake.h"
 #include "main/irc_commands.h"
 
 namespace kestu::host {
@@ -62,7 +63,7 @@ const std::array<CommandRow, kCommandCount> kTable = {{
     {"set_autostart", HostContext::App, kOnArg, Runs::MainThread, run_set_autostart},
     {"irc_secret_set", HostContext::None, kIrcSecretSetArgs, Runs::MainThread, kNotWired},
     {"irc_secret_get", HostContext::None, kIdArg, Runs::MainThread, kNotWired},
-    {"take_deep_links", HostContext::DeepLinks, kNoArgs, Runs::MainThread, kNotWired},
+    {"take_deep_links", HostContext::DeepLinks, kNoArgs, Runs::MainThread, run_take_deep_links},
     {"set_close_to_tray", HostContext::None, kOnArg, Runs::MainThread, run_set_close_to_tray},
     {"irc_secret_delete", HostContext::None, kIdArg, Runs::MainThread, kNotWired},
 }};

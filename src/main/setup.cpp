@@ -1,5 +1,6 @@
 #include "main/setup.h"
 
+#include "main/deep_link_intake.h"
 #include "main/main_window.h"
 #include "main/start.h"
 
@@ -16,6 +17,10 @@ void start_hidden(shell::App& app) {
 }
 
 Status setup_app(shell::App& app) {
+  // The subscription exists before the start-up links are queued.
+  listen_for_new_deep_links(app);
+  queue_start_up_deep_links(app);
+  // Tray menu, tray icon and blink thread go here, before start hidden.
   start_hidden(app);
   return {};
 }

@@ -25,7 +25,7 @@ std::vector<std::string> DeepLinkFacility::links_among(const std::vector<std::st
   std::vector<std::string> links;
   for (std::size_t i = 1; i < args.size(); ++i) {
     for (const auto& scheme : schemes) {
-      if (has_scheme(args[i], scheme)) {
+      if (has_scheme(args[i], scheme) && url::parse(args[i]).ok()) {
         links.push_back(args[i]);
         break;
       }
@@ -49,6 +49,15 @@ Status DeepLinkFacility::initialize(App& app, const Json& settings) {
   }
   current_ = links_among(app.args(), schemes_);
   return {};
+}
+
+std::vector<url::Url> DeepLinkFacility::current_urls() const {
+  std::vector<url::Url> urls;
+  urls.reserve(current_.size());
+  for (const auto& link : current_) {
+    if (auto parsed = url::parse(link); parsed.ok()) urls.push_back(std::move(parsed).value());
+  }
+  return urls;
 }
 
 void DeepLinkFacility::handle_args(App& app, const std::vector<std::string>& args) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/facility.h"
+#include "url/url.h"
 
 namespace kestu::shell::deep_link {
 
@@ -30,9 +31,13 @@ class DeepLinkFacility final : public Facility {
 
   // The links the process was started with, in order; empty when none.
   const std::vector<std::string>& current_links() const { return current_; }
+  // The same links as parsed URLs, in order.
+  std::vector<url::Url> current_urls() const;
   const std::vector<std::string>& schemes() const { return schemes_; }
 
-  // The arguments after the program's path that are links of one of schemes.
+  // The arguments after the program's path that are links of one of schemes
+  // and parse as absolute URLs. An argument that only looks like a link is
+  // left out, so it cannot spoil the delivery of the launch's other links.
   static std::vector<std::string> links_among(const std::vector<std::string>& args,
                                               const std::vector<std::string>& schemes);
 
