@@ -9,14 +9,14 @@ cd "$(dirname "$0")"
 RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libssl-dev nlohmann-json3-dev
-  libgumbo-dev libicu-dev
+  libgumbo-dev libicu-dev libsecret-1-dev
   xvfb xauth dbus dbus-x11
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev python3 openssl
   x11-utils xdotool webkit2gtk-driver openbox
   ngircd iproute2 netcat-openbsd
-  gnome-keyring libsecret-tools libsecret-1-dev minisign
+  gnome-keyring libsecret-tools minisign
 )
 
 log() { printf '[kestu] %s\n' "$*" >&2; }
