@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "context/access_control.h"
 #include "context/content_policy.h"
 #include "context/default_icon.h"
 #include "kestu/deployment.h"
@@ -82,6 +83,11 @@ Result<shell::Context> app_context(std::unique_ptr<shell::AssetProvider> assets)
   context.package.authors = "";
   context.package.description = "Kestu para Windows, macOS e Linux";
   context.package.package_name = "kestu-desk";
+
+  auto access = access_control();
+  if (!access) return fail("access table: " + access.error());
+  context.access = std::move(access->table);
+  context.access_manifests = std::move(access->manifests);
 
   // Core first, then autostart, deepLink, notification, opener, process, updater.
   context.bridge_scripts = shell::default_bridge_scripts();

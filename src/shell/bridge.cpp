@@ -2,7 +2,9 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
+#include "shell/acl/lookup.h"
 #include "shell/app_state.h"
 #include "shell/json_text.h"
 #include "shell/shell_commands.h"
@@ -80,8 +82,10 @@ void route_plugin_command(const std::shared_ptr<AppState>& state, Invoke& call) 
 
 }  // namespace
 
-CallOrigin judge_origin(std::string_view url) {
+CallOrigin judge_origin(std::string_view url, std::span<const std::string> other_schemes) {
   bool local = starts_with(url, kLocalOrigin);
+  for (const std::string& scheme : other_schemes)
+    local = local || starts_with(url, "http://" + scheme + ".localhost/");
 #ifdef KESTU_DEV_BUILD
   local = local || starts_with(url, kDevelopmentOrigin);
 #endif
@@ -123,10 +127,20 @@ void handle_bridge_message(const std::shared_ptr<AppState>& state, const std::st
   call.reply = reply;
   call.app_state = state;
 
-  if (call.origin.kind != OriginKind::Local)
-    return reject_text(reply, "Command " + call.name + " not allowed by ACL");
-
-  if (starts_with(call.name, kPluginPrefix)) return route_plugin_command(state, call);
+  // The gate: the table decides every shell command; the host's own commands
+  // from the program's own pages go to its dispatcher unless a manifest of
+  // their own puts them under the table too.
+  const AccessTable& table = state->context.access;
+  auto entries =
+      lookup_access(table, call.name, call.window_label, call.webview_label, call.origin);
+  bool plugin = starts_with(call.name, kPluginPrefix);
+  bool own_command_passes =
+      !plugin && call.origin.kind == OriginKind::Local && !table.own_command_manifest;
+  if (!own_command_passes) {
+    if (!entries) return reject_text(reply, "Command " + call.name + " not allowed by ACL");
+    call.access = std::move(*entries);
+    if (plugin) return route_plugin_command(state, call);
+  }
 
   std::string name = call.name;
   bool recognised = state->command_handler && state->command_handler(std::move(call));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/acl/access.h"
 #include "shell/json.h"
 #include "shell/scheme/asset_provider.h"
 #include "shell/semver.h"
@@ -81,6 +82,10 @@ struct Context {
   std::optional<IconImage> default_window_icon;
   PackageInfo package;
   std::vector<BridgeScript> bridge_scripts;  // in page order, the core script first
+  // What the page may call; the bridge's gate reads nothing else. The
+  // manifests it was resolved from ride along; no check reads them.
+  AccessTable access;
+  AccessManifests access_manifests;
 };
 
 }  // namespace kestu::shell

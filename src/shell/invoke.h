@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "shell/acl/access.h"
 #include "shell/json.h"
 
 namespace kestu::shell {
@@ -62,6 +63,9 @@ struct Invoke {
   std::string window_label;
   std::string webview_label;
   CallOrigin origin;
+  // The table entries that let a shell command through; a command with
+  // scopes finds its values through them.
+  std::vector<AccessEntry> access;
   Reply reply;
   // The application the call reached; App{call.app_state} (or app_of(call)
   // in shell/app.h) gives its handle.

@@ -115,13 +115,46 @@ TEST_F(BridgeTest, UnknownNamesAreNotFound) {
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value, "Command no_such_command not found");
   EXPECT_EQ(handled_, 1);  // the handler saw it and released it
-  for (const char* cmd : {"plugin:window|fly", "plugin:nothing|x", "plugin:window",
-                          "plugin:", "plugin:menu|new", "plugin:app|exit"}) {
+  // Granted by the table, but no group or command answers to them.
+  for (const char* cmd : {"plugin:nothing|x", "plugin:menu|new"}) {
     answer = call(message(cmd));
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.value, std::string("Command ") + cmd + " not found");
   }
+  // Without a key in the table the gate refuses before any routing.
+  for (const char* cmd : {"plugin:window|fly", "plugin:window", "plugin:", "plugin:app|exit"}) {
+    answer = call(message(cmd));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.value, std::string("Command ") + cmd + " not allowed by ACL");
+  }
   EXPECT_EQ(handled_, 1);  // plugin names never reach the program's handler
+}
+
+TEST_F(BridgeTest, ShellCommandsFromAWindowNotNamedInTheTableAreRefused) {
+  // A fresh shell with a second window beside "main".
+  Context context = test_context();
+  WindowConfig settings;
+  settings.label = "settings";
+  context.config.windows.push_back(settings);
+  runner_.reset();
+  builder_ = Builder();
+  builder_.set_command_handler([this](Invoke) {
+    ++handled_;
+    return false;
+  });
+  handled_ = 0;
+  start(std::move(context));
+  auto window = backend_->window("settings");
+  ASSERT_NE(window, nullptr);
+  window->deliver_message(message("plugin:app|version"));
+  window->deliver_message(message("own_command"));
+  backend_->run_pending();
+  auto answers = window->answers();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].value, "Command plugin:app|version not allowed by ACL");
+  EXPECT_EQ(answers[1].value, "Command own_command not found");  // own commands pass the gate
+  EXPECT_EQ(handled_, 1);
+  EXPECT_EQ(call(message("plugin:app|version")).value, "0.2.0");
 }
 
 TEST(BridgeHandler, AnAnswerGivenBeforeReleasingStands) {
@@ -232,6 +265,12 @@ TEST(JudgeOrigin, OnlyTheShellsOwnSchemeAndHostAreLocal) {
   for (const char* url : {"kestu://localhost", "kestu://localhost:80/", "kestu://localhost@evil/",
                           "KESTU://localhost/", "https://localhost/", "file:///index.html"})
     EXPECT_EQ(judge_origin(url).kind, OriginKind::Remote) << url;
+  const std::vector<std::string> other = {"media"};
+  EXPECT_EQ(judge_origin("http://media.localhost/a.png", other).kind, OriginKind::Local);
+  for (const char* url : {"http://media.localhost.evil/", "https://media.localhost/",
+                          "http://media.localhost:81/", "http://xmedia.localhost/"})
+    EXPECT_EQ(judge_origin(url, other).kind, OriginKind::Remote) << url;
+  EXPECT_EQ(judge_origin("http://media.localhost/a.png").kind, OriginKind::Remote);
 #ifdef KESTU_DEV_BUILD
   EXPECT_EQ(judge_origin("http://localhost:5174/").kind, OriginKind::Local);
 #else

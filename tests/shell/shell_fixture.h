@@ -13,6 +13,14 @@
 
 namespace kestu::shell::test {
 
+// Lets pages of the program's own origin in the window "main" call keys.
+inline AccessTable local_grants(std::initializer_list<const char*> keys) {
+  AccessTable table;
+  for (const char* key : keys)
+    table.allowed[key] = {AccessEntry{.local = true, .windows = {"main"}}};
+  return table;
+}
+
 inline Context test_context() {
   Context context;
   context.config.identity = {"Kestu", "Kestu", "0.2.0", "net.kestudesk.desktop"};
@@ -25,6 +33,14 @@ inline Context test_context() {
   context.bridge_scripts = {
       {"core", "const KEY = '__KESTU_INVOKE_KEY__'; const OS = '__KESTU_OS_NAME__';"},
       {"autostart", "/* __KESTU_INVOKE_KEY__ stays out of plugins */"}};
+  // The shell commands the tests call; "plugin:menu|new" is granted but has no handler.
+  context.access = local_grants({"plugin:window|minimize", "plugin:window|toggle_maximize",
+                                 "plugin:window|close", "plugin:window|start_dragging",
+                                 "plugin:window|is_maximized", "plugin:window|is_fullscreen",
+                                 "plugin:window|outer_position", "plugin:window|set_position",
+                                 "plugin:window|request_user_attention", "plugin:app|version",
+                                 "plugin:app|name", "plugin:echo|say", "plugin:echo|say|extra",
+                                 "plugin:echo|shout", "plugin:menu|new", "plugin:nothing|x"});
   return context;
 }
 

@@ -13,6 +13,7 @@
 
 #include "assets/asset_table.h"
 #include "assets/embedded_assets.h"
+#include "context/access_control.h"
 #include "shell/backends/gtk/gtk_backend.h"
 #include "shell/bridge/bridge_scripts.h"
 #include "shell/builder.h"
@@ -42,6 +43,8 @@ Context make_context() {
   context.assets =
       std::make_unique<kestu::assets::AssetTable>(kestu::assets::embedded_asset_data());
   context.bridge_scripts = default_bridge_scripts();
+  // The program's own access table, so pages here pass the same gate.
+  if (auto access = kestu::context::access_control()) context.access = std::move(access->table);
   return context;
 }
 
