@@ -6,6 +6,7 @@
 #include "main/deep_link_intake.h"
 #include "main/irc_commands.h"
 #include "main/secret_commands.h"
+#include "main/tray_commands.h"
 
 namespace kestu::host {
 namespace {
@@ -57,7 +58,7 @@ constexpr Body kNotWired = nullptr;
 const std::array<CommandRow, kCommandCount> kTable = {{
     {"irc_send", HostContext::App, kIrcSendArgs, Runs::MainThread, run_irc_send},
     {"irc_close", HostContext::App, kIdArg, Runs::MainThread, run_irc_close},
-    {"set_unread", HostContext::App, kSetUnreadArgs, Runs::MainThread, kNotWired},
+    {"set_unread", HostContext::App, kSetUnreadArgs, Runs::MainThread, run_set_unread},
     {"irc_connect", HostContext::App, kIrcConnectArgs, Runs::AsyncTask, run_irc_connect},
     {"app_platform", HostContext::None, kNoArgs, Runs::MainThread, run_app_platform},
     {"get_autostart", HostContext::App, kNoArgs, Runs::MainThread, run_get_autostart},

@@ -3,6 +3,7 @@
 #include "main/deep_link_intake.h"
 #include "main/main_window.h"
 #include "main/start.h"
+#include "main/tray_host.h"
 
 namespace kestu::host {
 
@@ -20,7 +21,9 @@ Status setup_app(shell::App& app) {
   // The subscription exists before the start-up links are queued.
   listen_for_new_deep_links(app);
   queue_start_up_deep_links(app);
-  // Tray menu, tray icon and blink thread go here, before start hidden.
+  auto tray_menu = KESTU_TRY(build_tray_menu());
+  auto tray_variant = KESTU_TRY(build_main_tray_icon(app, std::move(tray_menu)));
+  start_tray_blink(app, tray_variant);
   start_hidden(app);
   return {};
 }
