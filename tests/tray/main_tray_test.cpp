@@ -3,10 +3,12 @@
 #include "tray/main_tray.h"
 
 #include <atomic>
+#include <future>
 
 #include "bus_peer.h"
 #include "host_fixture.h"
 #include "main/tray_host.h"
+#include "tray/blink.h"
 #include "tray/theme_probe.h"
 #include "tray/tray_images.h"
 
@@ -407,6 +409,33 @@ TEST_F(MainTray, BadMenusAndIconsAreRefused) {
   EXPECT_FALSE(build_tray_icon(app(), std::move(again)).ok());  // "principal" exists
   EXPECT_FALSE(build_tray_icon(app(), TrayIconSettings{}).ok());
   EXPECT_FALSE(icon()->set_icon(shell::IconImage{{1, 2, 3}, 64, 64}).ok());
+}
+
+}  // namespace
+}  // namespace kestu::tray
+
+namespace kestu::tray {
+namespace {
+
+TEST_F(MainTray, BlinkLoopTriesAgainOnceTheIconIsBack) {
+  start();
+  BlinkLoop loop(app(), TrayIconVariant::White);
+  UNREAD.store(1);
+  remove_tray_icons(app());
+  loop.tick();  // the colour image is due, but there is no icon to show it
+  EXPECT_TRUE(loop.phase());
+  EXPECT_EQ(loop.shown(), TrayIconVariant::White);
+  auto menu = host::build_tray_menu();
+  ASSERT_TRUE(menu.ok());
+  ASSERT_TRUE(host::build_main_tray_icon(app(), std::move(menu).value()).ok());
+  loop.tick();  // the theme's turn: already shown, nothing to change
+  EXPECT_FALSE(loop.phase());
+  // The change itself is made on the main thread, which this test turns.
+  auto ticking = std::async(std::launch::async, [&] { loop.tick(); });
+  EXPECT_TRUE(eventually(
+      [&] { return ticking.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      [&] { pump(); }));
+  EXPECT_EQ(loop.shown(), TrayIconVariant::Colour);
 }
 
 }  // namespace
