@@ -1,11 +1,21 @@
 #include "main/setup.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "main/deep_link_intake.h"
 #include "main/main_window.h"
 #include "main/start.h"
 #include "main/tray_host.h"
+#include "shell/facilities/updater/updater.h"
 
 namespace kestu::host {
+
+void add_self_update(shell::App& app) {
+  // Without valid settings the program runs on without updates; nothing retries.
+  auto added = app.add_facility(std::make_unique<shell::updater::UpdaterFacility>());
+  if (!added) std::fprintf(stderr, "updater desligado: %s\n", added.error().c_str());
+}
 
 void start_hidden(shell::App& app) {
   // The first argument that is exactly the flag decides; nothing is trimmed.
@@ -18,6 +28,7 @@ void start_hidden(shell::App& app) {
 }
 
 Status setup_app(shell::App& app) {
+  add_self_update(app);
   // The subscription exists before the start-up links are queued.
   listen_for_new_deep_links(app);
   queue_start_up_deep_links(app);

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""HTTPS release server for the updater's tests, on 127.0.0.1 only.
+
+Usage: release_server.py ROOT CERT KEY PORT_FILE LOG
+
+Serves the files under ROOT. Beside a file NAME, NAME.status holds the
+answer's status (default 200; 204 sends no body). Each request's path is
+appended to LOG. Once listening, the port is written to PORT_FILE.
+"""
+import http.server
+import os
+import ssl
+import sys
+
+root, cert, key, port_file, log = sys.argv[1:6]
+root = os.path.realpath(root)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+
+    def do_GET(self):
+        with open(log, 'a') as f:
+            f.write(self.path + '\n')
+        path = os.path.realpath(os.path.join(root, self.path.split('?')[0].lstrip('/')))
+        status, body = 404, b'not found'
+        if path.startswith(root + os.sep):
+            if os.path.isfile(path + '.status'):
+                with open(path + '.status') as f:
+                    status, body = int(f.read()), b''
+            if os.path.isfile(path):
+                with open(path, 'rb') as f:
+                    body = f.read()
+                if not os.path.isfile(path + '.status'):
+                    status = 200
+        self.send_response(status)
+        if status == 204:
+            self.end_headers()
+            return
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+with open(port_file + '.tmp', 'w') as f:
+    f.write(str(server.server_address[1]))
+os.rename(port_file + '.tmp', port_file)
+server.serve_forever()
