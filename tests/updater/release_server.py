@@ -4,8 +4,9 @@
 Usage: release_server.py ROOT CERT KEY PORT_FILE LOG
 
 Serves the files under ROOT. Beside a file NAME, NAME.status holds the
-answer's status (default 200; 204 sends no body). Each request's path is
-appended to LOG. Once listening, the port is written to PORT_FILE.
+answer's status (default 200; 204 sends no body) and NAME.location makes it
+a redirect (302) to the address it holds. Each request's path is appended to
+LOG. Once listening, the port is written to PORT_FILE.
 """
 import http.server
 import os
@@ -24,6 +25,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             f.write(self.path + '\n')
         path = os.path.realpath(os.path.join(root, self.path.split('?')[0].lstrip('/')))
         status, body = 404, b'not found'
+        if os.path.isfile(path + '.location') and path.startswith(root + os.sep):
+            with open(path + '.location') as f:
+                location = f.read()
+            self.send_response(302)
+            self.send_header('Location', location)
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return
         if path.startswith(root + os.sep):
             if os.path.isfile(path + '.status'):
                 with open(path + '.status') as f:

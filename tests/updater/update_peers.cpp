@@ -178,6 +178,10 @@ void ReleaseServer::serve(std::string_view path, std::string_view body, int stat
   }
 }
 
+void ReleaseServer::redirect(std::string_view path, const std::string& location) const {
+  write_file(folder_ / "root" / (std::string(path.substr(1)) + ".location"), location);
+}
+
 std::vector<std::string> ReleaseServer::requests() const {
   std::vector<std::string> lines;
   std::stringstream log(read_file(folder_ / "requests.log"));

@@ -35,6 +35,8 @@ class ReleaseServer {
   std::string url(std::string_view path) const;
   // What the server answers for path from now on.
   void serve(std::string_view path, std::string_view body, int status = 200) const;
+  // path answers with a redirect to location from now on.
+  void redirect(std::string_view path, const std::string& location) const;
   // The paths asked for so far, in order.
   std::vector<std::string> requests() const;
   // The PEM file of the CA that signed the server's certificate.

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "shell/app_state.h"
+#include "shell/facilities/updater/install.h"
 #include "shell/facilities/updater/updater.h"
 #include "shell_fixture.h"
 #include "update_peers.h"
@@ -309,6 +310,35 @@ TEST_F(UpdaterTest, BadSignaturesInstallNothing) {
   }
 }
 
+TEST_F(UpdaterTest, RedirectsStayOnHttps) {
+  start_updater();
+  const std::string signature = publish_artifact(kNewExecutable, kNewExecutable);
+  auto moved = release("0.3.0", signature);
+  moved["url"] = server_->url("/moved");
+  serve_release(moved);
+  // To http the download is refused, to https it follows.
+  server_->redirect("/moved", "http://127.0.0.1:1" + std::string(kArtifactPath));
+  auto refused = call_updater("download_and_install", {{"rid", offered_rid()}});
+  ASSERT_FALSE(refused.ok);
+  // libcurl names the protocol it was not allowed to use.
+  EXPECT_NE(refused.value.get<std::string>().find("\"http\""), std::string::npos) << refused.value;
+  EXPECT_EQ(read_file(install_path_), kOldExecutable);
+  server_->redirect("/moved", server_->url(kArtifactPath));
+  auto answer = call_updater("download_and_install", {{"rid", offered_rid()}});
+  ASSERT_TRUE(answer.ok) << answer.value;
+  EXPECT_EQ(read_file(install_path_), kNewExecutable);
+}
+
+TEST_F(UpdaterTest, OversizedReleaseDocumentFailsTheCheck) {
+  start_updater();
+  auto document = release("0.3.0", "c2ln");
+  document["notes"] = std::string(1 << 20, 'x');
+  serve_release(document);
+  auto answer = call_updater("check");
+  ASSERT_FALSE(answer.ok);
+  EXPECT_NE(answer.value.get<std::string>().find("larger than"), std::string::npos) << answer.value;
+}
+
 TEST_F(UpdaterTest, MissingArtifactFailsTheDownload) {
   start_updater();
   serve_release(
@@ -343,6 +373,13 @@ TEST_F(UpdaterTest, UnwritableFolderKeepsTheOldExecutable) {
   if (!root) {
     EXPECT_EQ(read_file(install_path_), kOldExecutable);
   }
+}
+
+TEST(UpdaterInstall, ShippedTargetIsTheRunningExecutable) {
+  auto path = running_executable();
+  ASSERT_TRUE(path.ok()) << path.error();
+  EXPECT_EQ(path->filename(), "updater_tests");
+  EXPECT_TRUE(path->is_absolute());
 }
 
 TEST_F(UpdaterTest, InvalidSettingsKeepTheFacilityOut) {

@@ -29,6 +29,7 @@ struct HttpsRequest {
   std::chrono::seconds total_timeout{0};
   // A transfer slower than one byte a second for this long is given up.
   std::chrono::seconds stall_timeout{60};
+  // Answers with a longer body are refused; every caller sets it.
   std::size_t max_body = 0;
 };
 
