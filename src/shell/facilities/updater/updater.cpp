@@ -119,14 +119,13 @@ Status UpdaterFacility::initialize(App& app, const Json& settings) {
 }
 
 bool UpdaterFacility::handle_command(App& app, std::string_view command, Invoke& call) {
-  const bool download = command == "download";
-  const bool install = command == "install";
-  const bool both = command == "download_and_install";
   if (command == "check") {
     answer_from_pool(app, call.reply, [session = session_] { return session->check(); });
     return true;
   }
-  if (!download && !install && !both) return false;
+  const bool fetches = command == "download" || command == "download_and_install";
+  const bool installs = command == "install" || command == "download_and_install";
+  if (!fetches && !installs) return false;
 
   auto rid = read_rid(call);
   auto download_id = read_download_id(call);
@@ -136,12 +135,12 @@ bool UpdaterFacility::handle_command(App& app, std::string_view command, Invoke&
   }
   answer_from_pool(app, call.reply,
                    [session = session_, app, window = call.window_label, rid = *rid,
-                    id = *download_id, download, install, both]() -> Result<Json> {
-                     if (download || both) {
+                    id = *download_id, fetches, installs]() -> Result<Json> {
+                     if (fetches) {
                        DownloadEvents events(app, window, id);
                        KESTU_TRY_VOID(session->download(rid, events.progress()));
                      }
-                     if (install || both) KESTU_TRY_VOID(session->install(rid));
+                     if (installs) KESTU_TRY_VOID(session->install(rid));
                      return Json(nullptr);
                    });
   return true;
