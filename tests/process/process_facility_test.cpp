@@ -87,7 +87,7 @@ TEST(ProcessExit, EndsTheLoopWithTheGivenCode) {
   }
 }
 
-TEST(ProcessExit, RefusesACodeThatIsNoInteger) {
+TEST(ProcessExit, RefusesACodeThatIsNotAnInteger) {
   const std::string not_a_code =
       "invalid args `code` for command `plugin:process|exit`: expected a 32-bit integer";
   const std::string not_an_object =
