@@ -111,6 +111,12 @@ class BusPeer {
           [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
              gpointer self) { static_cast<BusPeer*>(self)->bump(); },
           this, nullptr));
+      // The bus daemon applies the match rule when it reads it; a call that it
+      // answers after it means no signal sent from now on can be missed.
+      GVariant* id = g_dbus_connection_call_sync(
+          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+      if (id) g_variant_unref(id);
     });
   }
   int signals() const {
