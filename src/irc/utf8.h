@@ -5,19 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace kestu::irc {
 
-// One character read from UTF-8 text. An invalid or truncated sequence is read
-// as a single byte with valid == false, so scanning always moves forward.
-struct Utf8Char {
-  char32_t code_point;
-  std::size_t length;
-  bool valid;
-};
-
-// Reads the character that starts at pos (pos < text.size()) by RFC 3629:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
-Utf8Char read_utf8_char(std::string_view text, std::size_t pos);
+using kestu::append_utf8;
+using kestu::read_utf8_char;
+using kestu::Utf8Char;
 
 bool is_valid_utf8(std::string_view bytes);
 
@@ -31,7 +25,5 @@ inline bool is_control_char(char32_t c) {
 
 // The text without Unicode white space at either end.
 std::string_view trim_unicode_white_space(std::string_view text);
-
-void append_utf8(std::string& out, char32_t c);
 
 }  // namespace kestu::irc
