@@ -17,6 +17,7 @@ TEST_PACKAGES=(
   x11-utils xdotool webkit2gtk-driver openbox
   ngircd iproute2 netcat-openbsd
   gnome-keyring libsecret-tools minisign
+  g++-mingw-w64-x86-64-posix wine64 wine
 )
 
 log() { printf '[kestu] %s\n' "$*" >&2; }
