@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host_fixture.h"
+#include "shell/facilities/running_executable.h"
 
 namespace kestu::shell::autostart {
 namespace {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "shell/app_state.h"
+#include "shell/facilities/running_executable.h"
 #include "shell/facilities/updater/install.h"
 #include "shell/facilities/updater/updater.h"
 #include "shell_fixture.h"
@@ -378,8 +379,8 @@ TEST_F(UpdaterTest, UnwritableFolderKeepsTheOldExecutable) {
 TEST(UpdaterInstall, ShippedTargetIsTheRunningExecutable) {
   auto path = running_executable();
   ASSERT_TRUE(path.ok()) << path.error();
-  EXPECT_EQ(path->filename(), "updater_tests");
-  EXPECT_TRUE(path->is_absolute());
+  EXPECT_EQ(std::filesystem::path(*path).filename(), "updater_tests");
+  EXPECT_TRUE(std::filesystem::path(*path).is_absolute());
 }
 
 TEST_F(UpdaterTest, InvalidSettingsKeepTheFacilityOut) {

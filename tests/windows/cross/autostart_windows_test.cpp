@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/facilities/autostart/autostart.h"
+#include "shell/facilities/running_executable.h"
 #include "win32_helpers.h"
 
 namespace kestu::wine_tests {
@@ -16,7 +17,7 @@ constexpr wchar_t kApproved[] =
 constexpr wchar_t kName[] = L"Kestu Wine";
 
 TEST(WindowsAutostart, RunValueSetReadAndRemoved) {
-  auto executable = shell::autostart::running_executable();
+  auto executable = shell::running_executable();
   ASSERT_TRUE(executable) << executable.error();
   EXPECT_TRUE(executable->ends_with("kestu_windows_tests.exe")) << *executable;
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/app.h"
+#include "shell/facilities/running_executable.h"
 
 namespace kestu::shell::autostart {
 

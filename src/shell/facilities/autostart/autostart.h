@@ -43,8 +43,6 @@ class AutostartEntry {
 
 // The platform's folder of start-at-sign-in entries.
 std::filesystem::path default_autostart_folder();
-// The running executable's own path.
-Result<std::string> running_executable();
 
 class AutostartFacility final : public Facility {
  public:

@@ -116,13 +116,6 @@ std::filesystem::path default_autostart_folder() {
   return std::filesystem::path(home != nullptr ? home : "") / ".config" / "autostart";
 }
 
-Result<std::string> running_executable() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail("cannot find the running executable: " + ec.message());
-  return path.string();
-}
-
 AutostartEntry::AutostartEntry(std::string product_name, std::string executable,
                                std::vector<std::string> args, std::filesystem::path folder)
     : product_name_(std::move(product_name)),

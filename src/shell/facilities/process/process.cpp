@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "shell/app.h"
+#include "shell/facilities/running_executable.h"
 
 namespace kestu::shell::process {
 namespace {

@@ -19,9 +19,6 @@ struct ProgramImage {
   std::string bus_name;
 };
 
-// Where the running executable was started from.
-Result<std::string> running_executable();
-
 // Start-up housekeeping on the main thread, before any window: keeps the signal
 // mask for the next image, and reaps the children that a previous image of
 // this process left behind once they end.

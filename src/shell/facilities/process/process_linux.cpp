@@ -123,20 +123,6 @@ void close_descriptors_on_exec() {
 
 }  // namespace
 
-Result<std::string> running_executable() {
-  std::string path(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (length < 0) return fail("cannot find the running executable: " + system_text(errno));
-  if (static_cast<std::size_t>(length) == path.size())
-    return fail("cannot find the running executable: " + system_text(ENAMETOOLONG));
-  path.resize(static_cast<std::size_t>(length));
-  // A file renamed over the executable since it started leaves the link on
-  // the old, deleted file, marked so; the path still names where the program is.
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
-  return path;
-}
-
 void prepare_image_start() {
   StartMask& start = start_mask();
   start.known = ::pthread_sigmask(SIG_SETMASK, nullptr, &start.mask) == 0;

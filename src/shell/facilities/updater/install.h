@@ -9,9 +9,6 @@
 
 namespace kestu::shell::updater {
 
-// The running executable's path, as the system names it now.
-Result<std::filesystem::path> running_executable();
-
 // Replaces target with bytes at once: another reader sees the old file or
 // the new one, never a part. The new file is executable (mode 0755). On any
 // failure target is left as it was and nothing else remains behind.

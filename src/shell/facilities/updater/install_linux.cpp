@@ -62,13 +62,6 @@ void sync_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-Result<std::filesystem::path> running_executable() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return fail("cannot find the running executable: " + error.message());
-  return path;
-}
-
 Status replace_file_atomically(const std::filesystem::path& target,
                                std::span<const std::uint8_t> bytes) {
   // Beside the target, so that the rename stays on one file system.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/app.h"
+#include "shell/facilities/running_executable.h"
 #include "shell/facilities/updater/install.h"
 #include "shell/facilities/updater/settings.h"
 #include "shell/facilities/updater/update_session.h"
@@ -110,8 +111,9 @@ Status UpdaterFacility::initialize(App& app, const Json& settings) {
   const auto& package = app.context().package;
   config.running_version = package.version;
   config.values = build_endpoint_values(package.version.to_string());
-  config.install_path =
-      options_.install_path ? *options_.install_path : KESTU_TRY(running_executable());
+  config.install_path = options_.install_path
+                            ? *options_.install_path
+                            : std::filesystem::path(KESTU_TRY(running_executable()));
   config.client.ca_file = options_.ca_file;
   config.client.user_agent = package.name + "/" + package.version.to_string();
   session_ = std::make_shared<UpdateSession>(std::move(config));
