@@ -1,5 +1,6 @@
 // The shell's own command groups that pages call as "plugin:GROUP|COMMAND":
-// "window" (acting on the calling window), "app" and "event".
+// "window" (acting on the calling window), "webview", "app", "event", "path"
+// and "resources". The groups live in commands/, one file each.
 #pragma once
 
 #include <string_view>

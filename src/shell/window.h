@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -50,6 +51,20 @@ struct Size {
 };
 
 enum class AttentionKind { Critical, Informational };
+
+// One display attached to the system. Positions and sizes are in the window
+// system's logical pixels, the units of outer_position and set_position;
+// scale_factor turns them into device pixels.
+struct Monitor {
+  std::optional<std::string> name;
+  Position position;
+  Size size;
+  double scale_factor = 1.0;
+  Position work_area_position;  // the part not taken by panels and docks
+  Size work_area_size;
+};
+
+enum class Theme { Light, Dark };
 
 // Events of one window, handed to the window-event hooks on the main thread.
 enum class WindowEventKind {
@@ -108,6 +123,33 @@ class Window {
   virtual Result<Position> outer_position() const = 0;
   virtual Result<Size> inner_size() const = 0;
   virtual Result<Size> outer_size() const = 0;
+  // The client area's top-left corner on the screen.
+  virtual Result<Position> inner_position() const = 0;
+  virtual Result<double> scale_factor() const = 0;
+  virtual Result<bool> is_resizable() const = 0;
+  virtual Result<bool> is_maximizable() const = 0;
+  virtual Result<bool> is_minimizable() const = 0;
+  virtual Result<bool> is_closable() const = 0;
+  virtual Result<bool> is_enabled() const = 0;
+  virtual Result<bool> is_always_on_top() const = 0;
+  virtual Result<std::string> title() const = 0;
+  // nullopt when the system does not say which theme it prefers.
+  virtual Result<std::optional<Theme>> theme() const = 0;
+
+  // The monitors of the window's display. nullopt: no monitor matches.
+  virtual Result<std::optional<Monitor>> current_monitor() const = 0;
+  virtual Result<std::optional<Monitor>> primary_monitor() const = 0;
+  virtual Result<std::optional<Monitor>> monitor_from_point(Position point) const = 0;
+  virtual Result<std::vector<Monitor>> available_monitors() const = 0;
+  // The pointer's position on the window's screen.
+  virtual Result<Position> cursor_position() const = 0;
+
+  // The window's web view: its place inside the window and its size.
+  virtual Result<Position> webview_position() const = 0;
+  virtual Result<Size> webview_size() const = 0;
+  // Opens or closes the web inspector where developer tools are allowed
+  // (development builds with developer extras on); does nothing elsewhere.
+  virtual Status toggle_devtools() = 0;
 
   // Runs a script in the page's main world of the top frame. Fire and forget.
   virtual Status eval(std::string script) = 0;

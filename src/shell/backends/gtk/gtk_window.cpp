@@ -4,6 +4,7 @@
 
 #include "shell/backends/gtk/automation.h"
 #include "shell/backends/gtk/compat.h"
+#include "shell/backends/gtk/gtk_monitors.h"
 #include "shell/backends/gtk/main_queue.h"
 #include "shell/backends/gtk/scheme_handler.h"
 #include "shell/bridge/bridge_scripts.h"
@@ -70,6 +71,9 @@ void GtkShellWindow::build(const WindowConfig& config, GdkPixbuf* icon) {
   gtk_window_set_deletable(window_, config.closable);
   gtk_window_set_skip_taskbar_hint(window_, config.skip_taskbar);
   gtk_window_set_keep_above(window_, config.always_on_top);
+  maximizable_ = config.maximizable;
+  minimizable_ = config.minimizable;
+  always_on_top_ = config.always_on_top;
   gtk_window_set_focus_on_map(window_, config.focus);
   gtk_window_set_accept_focus(window_, TRUE);
   if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
@@ -248,6 +252,136 @@ Result<Size> GtkShellWindow::outer_size() const {
   Size size;
   gtk_window_get_size(window_, &size.width, &size.height);
   return size;
+}
+
+Result<Position> GtkShellWindow::inner_position() const {
+  KESTU_TRY_VOID(usable());
+  Position position;
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_))) {
+    gdk_window_get_origin(gdk_window, &position.x, &position.y);
+  } else {
+    gtk_window_get_position(window_, &position.x, &position.y);
+  }
+  return position;
+}
+
+Result<double> GtkShellWindow::scale_factor() const {
+  KESTU_TRY_VOID(usable());
+  return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
+}
+
+Result<bool> GtkShellWindow::is_resizable() const {
+  KESTU_TRY_VOID(usable());
+  return static_cast<bool>(gtk_window_get_resizable(window_));
+}
+
+Result<bool> GtkShellWindow::is_maximizable() const {
+  KESTU_TRY_VOID(usable());
+  return maximizable_;
+}
+
+Result<bool> GtkShellWindow::is_minimizable() const {
+  KESTU_TRY_VOID(usable());
+  return minimizable_;
+}
+
+Result<bool> GtkShellWindow::is_closable() const {
+  KESTU_TRY_VOID(usable());
+  return static_cast<bool>(gtk_window_get_deletable(window_));
+}
+
+Result<bool> GtkShellWindow::is_enabled() const {
+  KESTU_TRY_VOID(usable());
+  return static_cast<bool>(gtk_widget_get_sensitive(GTK_WIDGET(window_)));
+}
+
+Result<bool> GtkShellWindow::is_always_on_top() const {
+  KESTU_TRY_VOID(usable());
+  return always_on_top_;
+}
+
+Result<std::string> GtkShellWindow::title() const {
+  KESTU_TRY_VOID(usable());
+  const char* title = gtk_window_get_title(window_);
+  return std::string(title ? title : "");
+}
+
+Result<std::optional<Theme>> GtkShellWindow::theme() const {
+  KESTU_TRY_VOID(usable());
+  return settings_theme(gtk_widget_get_settings(GTK_WIDGET(window_)));
+}
+
+Result<std::optional<Monitor>> GtkShellWindow::current_monitor() const {
+  KESTU_TRY_VOID(usable());
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  // Not yet shown: the monitor under its intended place.
+  if (!gdk_window) {
+    Position position;
+    gtk_window_get_position(window_, &position.x, &position.y);
+    return monitor_at_point(display, position);
+  }
+  return monitor_of(gdk_display_get_monitor_at_window(display, gdk_window));
+}
+
+Result<std::optional<Monitor>> GtkShellWindow::primary_monitor() const {
+  KESTU_TRY_VOID(usable());
+  return display_primary_monitor(gtk_widget_get_display(GTK_WIDGET(window_)));
+}
+
+Result<std::optional<Monitor>> GtkShellWindow::monitor_from_point(Position point) const {
+  KESTU_TRY_VOID(usable());
+  return monitor_at_point(gtk_widget_get_display(GTK_WIDGET(window_)), point);
+}
+
+Result<std::vector<Monitor>> GtkShellWindow::available_monitors() const {
+  KESTU_TRY_VOID(usable());
+  return display_monitors(gtk_widget_get_display(GTK_WIDGET(window_)));
+}
+
+Result<Position> GtkShellWindow::cursor_position() const {
+  KESTU_TRY_VOID(usable());
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return fail("window " + label_ + ": no pointer on this display");
+  Position position;
+  gdk_device_get_position(pointer, nullptr, &position.x, &position.y);
+  return position;
+}
+
+Result<Position> GtkShellWindow::webview_position() const {
+  KESTU_TRY_VOID(usable());
+  Position position;
+  // Before the first layout the view has no place yet: it will fill the window.
+  if (!gtk_widget_translate_coordinates(GTK_WIDGET(view_), GTK_WIDGET(window_), 0, 0, &position.x,
+                                        &position.y)) {
+    position = Position{0, 0};
+  }
+  return position;
+}
+
+Result<Size> GtkShellWindow::webview_size() const {
+  KESTU_TRY_VOID(usable());
+  if (!gtk_widget_get_realized(GTK_WIDGET(view_))) return inner_size();
+  return Size{gtk_widget_get_allocated_width(GTK_WIDGET(view_)),
+              gtk_widget_get_allocated_height(GTK_WIDGET(view_))};
+}
+
+Status GtkShellWindow::toggle_devtools() {
+  KESTU_TRY_VOID(usable());
+#ifdef KESTU_DEV_BUILD
+  // Only where the view was made with developer extras; the shipped program
+  // never turns them on.
+  if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_))) return {};
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+  if (webkit_web_inspector_get_web_view(inspector)) {
+    webkit_web_inspector_close(inspector);
+  } else {
+    webkit_web_inspector_show(inspector);
+  }
+#endif
+  return {};
 }
 
 Status GtkShellWindow::eval(std::string script) {

@@ -48,6 +48,24 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   Result<Position> outer_position() const override;
   Result<Size> inner_size() const override;
   Result<Size> outer_size() const override;
+  Result<Position> inner_position() const override;
+  Result<double> scale_factor() const override;
+  Result<bool> is_resizable() const override;
+  Result<bool> is_maximizable() const override;
+  Result<bool> is_minimizable() const override;
+  Result<bool> is_closable() const override;
+  Result<bool> is_enabled() const override;
+  Result<bool> is_always_on_top() const override;
+  Result<std::string> title() const override;
+  Result<std::optional<Theme>> theme() const override;
+  Result<std::optional<Monitor>> current_monitor() const override;
+  Result<std::optional<Monitor>> primary_monitor() const override;
+  Result<std::optional<Monitor>> monitor_from_point(Position point) const override;
+  Result<std::vector<Monitor>> available_monitors() const override;
+  Result<Position> cursor_position() const override;
+  Result<Position> webview_position() const override;
+  Result<Size> webview_size() const override;
+  Status toggle_devtools() override;
 
   Status eval(std::string script) override;
 
@@ -85,6 +103,10 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   Position last_position_{-1, -1};
   Size last_size_{-1, -1};
   bool close_pending_ = false;
+  // GTK keeps no record of these; they stay as the window was made.
+  bool maximizable_ = true;
+  bool minimizable_ = true;
+  bool always_on_top_ = false;
 };
 
 }  // namespace kestu::shell::gtk

@@ -149,6 +149,91 @@ Result<Size> TestWindow::inner_size() const {
 Result<Size> TestWindow::outer_size() const {
   return inner_size();
 }
+Result<Position> TestWindow::inner_position() const {
+  return outer_position();  // no frame around a test window
+}
+Result<double> TestWindow::scale_factor() const {
+  auto monitor = KESTU_TRY(current_monitor());
+  return monitor ? monitor->scale_factor : 1.0;
+}
+Result<bool> TestWindow::is_resizable() const {
+  KESTU_TRY_VOID(usable());
+  return config_.resizable;
+}
+Result<bool> TestWindow::is_maximizable() const {
+  KESTU_TRY_VOID(usable());
+  return config_.maximizable;
+}
+Result<bool> TestWindow::is_minimizable() const {
+  KESTU_TRY_VOID(usable());
+  return config_.minimizable;
+}
+Result<bool> TestWindow::is_closable() const {
+  KESTU_TRY_VOID(usable());
+  return config_.closable;
+}
+Result<bool> TestWindow::is_enabled() const {
+  KESTU_TRY_VOID(usable());
+  return true;
+}
+Result<bool> TestWindow::is_always_on_top() const {
+  KESTU_TRY_VOID(usable());
+  return config_.always_on_top;
+}
+Result<std::string> TestWindow::title() const {
+  KESTU_TRY_VOID(usable());
+  return config_.title;
+}
+Result<std::optional<Theme>> TestWindow::theme() const {
+  KESTU_TRY_VOID(usable());
+  return backend_.theme;
+}
+
+namespace {
+bool contains(const Monitor& m, Position p) {
+  return p.x >= m.position.x && p.x < m.position.x + m.size.width && p.y >= m.position.y &&
+         p.y < m.position.y + m.size.height;
+}
+}  // namespace
+
+Result<std::optional<Monitor>> TestWindow::current_monitor() const {
+  KESTU_TRY_VOID(usable());
+  for (const Monitor& m : backend_.monitors)
+    if (contains(m, position_)) return std::optional<Monitor>(m);
+  // Off every screen: the system puts it on the primary one.
+  return primary_monitor();
+}
+Result<std::optional<Monitor>> TestWindow::primary_monitor() const {
+  KESTU_TRY_VOID(usable());
+  if (backend_.monitors.empty()) return std::optional<Monitor>();
+  return std::optional<Monitor>(backend_.monitors.front());
+}
+Result<std::optional<Monitor>> TestWindow::monitor_from_point(Position point) const {
+  KESTU_TRY_VOID(usable());
+  for (const Monitor& m : backend_.monitors)
+    if (contains(m, point)) return std::optional<Monitor>(m);
+  return std::optional<Monitor>();
+}
+Result<std::vector<Monitor>> TestWindow::available_monitors() const {
+  KESTU_TRY_VOID(usable());
+  return backend_.monitors;
+}
+Result<Position> TestWindow::cursor_position() const {
+  KESTU_TRY_VOID(usable());
+  return backend_.cursor;
+}
+Result<Position> TestWindow::webview_position() const {
+  KESTU_TRY_VOID(usable());
+  return Position{0, 0};  // the web view fills its window
+}
+Result<Size> TestWindow::webview_size() const {
+  return inner_size();
+}
+Status TestWindow::toggle_devtools() {
+  KESTU_TRY_VOID(usable());
+  ++devtools_toggles_;
+  return {};
+}
 
 Status TestWindow::eval(std::string script) {
   KESTU_TRY_VOID(usable());

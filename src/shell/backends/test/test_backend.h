@@ -55,6 +55,24 @@ class TestWindow final : public Window {
   Result<Position> outer_position() const override;
   Result<Size> inner_size() const override;
   Result<Size> outer_size() const override;
+  Result<Position> inner_position() const override;
+  Result<double> scale_factor() const override;
+  Result<bool> is_resizable() const override;
+  Result<bool> is_maximizable() const override;
+  Result<bool> is_minimizable() const override;
+  Result<bool> is_closable() const override;
+  Result<bool> is_enabled() const override;
+  Result<bool> is_always_on_top() const override;
+  Result<std::string> title() const override;
+  Result<std::optional<Theme>> theme() const override;
+  Result<std::optional<Monitor>> current_monitor() const override;
+  Result<std::optional<Monitor>> primary_monitor() const override;
+  Result<std::optional<Monitor>> monitor_from_point(Position point) const override;
+  Result<std::vector<Monitor>> available_monitors() const override;
+  Result<Position> cursor_position() const override;
+  Result<Position> webview_position() const override;
+  Result<Size> webview_size() const override;
+  Status toggle_devtools() override;
 
   Status eval(std::string script) override;
 
@@ -79,6 +97,7 @@ class TestWindow final : public Window {
   bool destroyed() const { return destroyed_; }
   std::optional<AttentionKind> attention() const { return attention_; }
   int drag_count() const { return drags_; }
+  int devtools_toggles() const { return devtools_toggles_; }
 
  private:
   Status usable() const;
@@ -93,6 +112,7 @@ class TestWindow final : public Window {
   Position position_{0, 0};
   std::optional<AttentionKind> attention_;
   int drags_ = 0;
+  int devtools_toggles_ = 0;
 
   mutable std::mutex records_mutex_;
   mutable std::condition_variable answers_cv_;
@@ -125,6 +145,16 @@ class TestBackend final : public Backend {
   std::optional<std::string> fail_window;
   int event_loops_created() const { return loops_; }
   const std::optional<IconImage>& default_icon() const { return default_icon_; }
+  // The display the windows see: its monitors (the first is the primary
+  // one), the pointer and the preferred theme.
+  std::vector<Monitor> monitors = {Monitor{.name = "TEST-1",
+                                           .position = {0, 0},
+                                           .size = {1920, 1080},
+                                           .scale_factor = 1.0,
+                                           .work_area_position = {0, 32},
+                                           .work_area_size = {1920, 1048}}};
+  Position cursor{0, 0};
+  std::optional<Theme> theme;
 
  private:
   friend class TestWindow;
