@@ -19,7 +19,9 @@ TEST(Base64, OnlyTheCanonicalFormDecodes) {
   EXPECT_EQ(decode_base64(""), std::vector<std::uint8_t>{});
   EXPECT_EQ(decode_base64("TWE="), (std::vector<std::uint8_t>{'M', 'a'}));
   EXPECT_EQ(decode_base64("TWFu"), (std::vector<std::uint8_t>{'M', 'a', 'n'}));
-  for (const char* bad : {"TWE", "TW E=", "TWE=\n", "T=E=", "TWE-", "TWE_", "====", "TWFu===="})
+  // The last two are "Ma" and "M" with bits set past the data's end.
+  for (const char* bad :
+       {"TWE", "TW E=", "TWE=\n", "T=E=", "TWE-", "TWE_", "====", "TWFu====", "TWF=", "TR=="})
     EXPECT_FALSE(decode_base64(bad)) << bad;
 }
 
