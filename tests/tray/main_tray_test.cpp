@@ -368,7 +368,8 @@ TEST_F(MainTray, BlinksWhileUnreadAndRestsOnTheThemeAtZero) {
   EXPECT_TRUE(shows(colour));
   EXPECT_TRUE(shows(white));
   EXPECT_TRUE(shows(colour));
-  EXPECT_GE(client_.signals(), 3);
+  // The image changes first; each change's signal reaches the panel after it.
+  EXPECT_TRUE(eventually([&] { return client_.signals() >= 3; }, [&] { pump(); }));
   set_unread_from_page(0);
   EXPECT_TRUE(shows(white));
   // At rest the theme's change shows by the next tick.
