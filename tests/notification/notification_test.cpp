@@ -76,7 +76,7 @@ class Notifications : public shell::test::ShellFixture {
             return s.find(text) != std::string::npos;
           });
         },
-        [&] { backend_->run_pending(); }, 3s);
+        [&] { backend_->run_pending(); });
   }
   bool page_saw_nothing_with(const std::string& text) {
     // The server's signals come before its answer to a later call, and the

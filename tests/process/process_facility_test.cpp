@@ -44,12 +44,14 @@ Outcome send(Json message, ImageReplacer replace = replace_process_image) {
   auto backend = std::make_unique<TestBackend>();
   TestBackend* loop = backend.get();
   std::optional<PageAnswer> answer;
-  builder.set_setup([&](App& app) -> Status {
+  builder.set_setup([&](App& /*app*/) -> Status {
     auto window = loop->window("main");
     window->deliver_message(message.dump());
     auto answers = window->answers();
     if (answers.size() == 1) answer = answers[0];
-    app.run_on_main([app] { app.exit(kStillRunning); });
+    // Queued behind the call; holds no app handle, so a loop the call ended
+    // leaves nothing that keeps the app alive.
+    loop->post([loop] { loop->exit(kStillRunning); });
     return {};
   });
   auto runner = builder.build(std::move(context), std::move(backend),
@@ -195,6 +197,10 @@ TEST(ProcessRestart, AProgramThatCannotRunIsAnsweredWithTheSystemsError) {
   }
 }
 
+// How long the bus daemon may take to answer or signal on a loaded machine;
+// only a failing test waits this long.
+constexpr std::chrono::milliseconds kBusDeadline = std::chrono::seconds(20);
+
 // Owner changes of one name on the session bus, as this thread sees them.
 class NameOwners {
  public:
@@ -208,7 +214,7 @@ class NameOwners {
 
   // The new owners seen so far ("" for none), once count of them arrived.
   std::vector<std::string> wait_for(std::size_t count) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + kBusDeadline;
     while (owners_.size() < count && std::chrono::steady_clock::now() < deadline) {
       if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
     }
@@ -230,9 +236,10 @@ class NameOwners {
 
 GVariant* call_bus(GDBusConnection* bus, const char* method, GVariant* parameters,
                    const char* reply_type) {
-  return g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-      parameters, G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", method, parameters,
+                                     G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE,
+                                     static_cast<int>(kBusDeadline.count()), nullptr, nullptr);
 }
 
 TEST(ProcessRestart, AFailedExecOwnsTheInstanceNameAgain) {

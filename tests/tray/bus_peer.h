@@ -20,6 +20,13 @@ namespace kestu::tray::testing {
 
 using namespace std::chrono_literals;
 
+// How long a peer waits for the bus daemon or the code under test, another
+// process or thread that a loaded machine (ctest -j) may keep waiting for
+// seconds. Only a failing test waits this long: every wait ends as soon as
+// its condition holds.
+inline constexpr std::chrono::milliseconds kPeerDeadline = 20s;
+inline constexpr int kCallTimeoutMs = 20000;
+
 class BusPeer {
  public:
   BusPeer() {
@@ -63,9 +70,9 @@ class BusPeer {
   GVariant* call(const std::string& dest, const std::string& path, const std::string& interface,
                  const std::string& method, GVariant* args, std::string* error = nullptr) {
     GError* e = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(connection_, dest.c_str(), path.c_str(),
-                                                  interface.c_str(), method.c_str(), args, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &e);
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection_, dest.c_str(), path.c_str(), interface.c_str(), method.c_str(), args, nullptr,
+        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &e);
     if (e && error) *error = e->message;
     g_clear_error(&e);
     return reply;
@@ -86,7 +93,7 @@ class BusPeer {
   // Takes a well-known name, waiting while an earlier peer still holds it
   // (the bus frees a closed peer's names a little later).
   bool own(const std::string& name) {
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + kPeerDeadline;
     do {
       GVariant* reply =
           call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -255,7 +262,7 @@ class FakePortal : public BusPeer {
 
 // Polls until pred holds, running step first each time; false after deadline.
 inline bool eventually(const std::function<bool()>& pred, const std::function<void()>& step = {},
-                       std::chrono::milliseconds deadline = 5s) {
+                       std::chrono::milliseconds deadline = kPeerDeadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   for (;;) {
     if (step) step();

@@ -49,6 +49,22 @@ class ReleaseServer {
   int port_ = 0;
 };
 
+// A loopback port bound and never listened on while this lives: a connection
+// to it is refused at once, and no other program can be serving there.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  // 0 when no port could be bound.
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 class ReleaseKey {
  public:
   // A key pair without password under folder; ok() tells whether it was made.

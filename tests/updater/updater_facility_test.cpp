@@ -221,8 +221,11 @@ TEST_F(UpdaterTest, OfferCarriesNotesAndDate) {
 }
 
 TEST_F(UpdaterTest, AnUnreachableEndpointGivesWayToTheNext) {
-  start_updater({{"endpoints", {"https://127.0.0.1:1/none", server_->url(kEndpointPath)}},
-                 {"pubkey", key_->pubkey_base64()}});
+  RefusingPort unreachable;
+  ASSERT_NE(unreachable.port(), 0);
+  const std::string none = "https://127.0.0.1:" + std::to_string(unreachable.port()) + "/none";
+  start_updater(
+      {{"endpoints", {none, server_->url(kEndpointPath)}}, {"pubkey", key_->pubkey_base64()}});
   serve_release(release("0.3.0", "c2ln"));
   auto answer = call_updater("check");
   ASSERT_TRUE(answer.ok) << answer.value;
