@@ -58,10 +58,15 @@ class MainTray : public host::testing::HostFixture {
   std::string item_text(const char* name) {
     GVariant* v = item(name);
     if (!v) return "<none>";
-    std::string text = g_variant_is_of_type(v, G_VARIANT_TYPE_STRING) ||
-                               g_variant_is_of_type(v, G_VARIANT_TYPE_OBJECT_PATH)
-                           ? g_variant_get_string(v, nullptr)
-                           : g_variant_print(v, FALSE);
+    std::string text;
+    if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING) ||
+        g_variant_is_of_type(v, G_VARIANT_TYPE_OBJECT_PATH)) {
+      text = g_variant_get_string(v, nullptr);
+    } else {
+      gchar* printed = g_variant_print(v, FALSE);
+      text = printed;
+      g_free(printed);
+    }
     g_variant_unref(v);
     return text;
   }
