@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "shell/facilities/updater/base64.h"
+#include "base/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto bytes = kestu::shell::updater::decode_base64(text);
+  const auto bytes = kestu::decode_base64(text);
   if (!bytes) return 0;
   std::string again(4 * ((bytes->size() + 2) / 3) + 1, '\0');
   const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(again.data()), bytes->data(),

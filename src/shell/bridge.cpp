@@ -1,9 +1,9 @@
 #include "shell/bridge.h"
 
-#include <array>
 #include <optional>
 #include <span>
 
+#include "base/base64.h"
 #include "shell/acl/lookup.h"
 #include "shell/app_state.h"
 #include "shell/json_text.h"
@@ -16,42 +16,6 @@ namespace {
 constexpr const char* kInvalidMessage = "invalid bridge message";
 constexpr const char* kInvalidKey = "invalid invoke key";
 constexpr std::string_view kPluginPrefix = "plugin:";
-
-// Standard base64 with padding, as the page's btoa writes it.
-std::optional<Bytes> base64_decode(std::string_view text) {
-  static constexpr auto kTable = [] {
-    std::array<std::int8_t, 256> t{};
-    for (auto& v : t) v = -1;
-    constexpr std::string_view chars =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < chars.size(); ++i)
-      t[static_cast<unsigned char>(chars[i])] = static_cast<std::int8_t>(i);
-    return t;
-  }();
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::size_t padding = 0;
-  if (!text.empty() && text.back() == '=') ++padding;
-  if (text.size() > 1 && text[text.size() - 2] == '=') ++padding;
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    std::uint32_t group = 0;
-    bool last = i + 4 == text.size();
-    for (std::size_t j = 0; j < 4; ++j) {
-      char c = text[i + j];
-      std::int8_t v = kTable[static_cast<unsigned char>(c)];
-      if (c == '=' && last && j >= 4 - padding)
-        v = 0;
-      else if (v < 0)
-        return std::nullopt;
-      group = (group << 6) | static_cast<std::uint32_t>(v);
-    }
-    std::size_t keep = last ? 3 - padding : 3;
-    for (std::size_t j = 0; j < keep; ++j)
-      out.push_back(static_cast<std::uint8_t>(group >> (16 - 8 * j)));
-  }
-  return out;
-}
 
 bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -110,7 +74,9 @@ void handle_bridge_message(const std::shared_ptr<AppState>& state, const std::st
   call.name = cmd->get<std::string>();
   if (auto bytes = parsed.find("bytes"); bytes != parsed.end()) {
     std::optional<Bytes> decoded;
-    if (bytes->is_string()) decoded = base64_decode(bytes->get_ref<const std::string&>());
+    // Bits past the data's end are not checked: the bytes are the page's own.
+    if (bytes->is_string())
+      decoded = decode_base64(bytes->get_ref<const std::string&>(), Base64SpareBits::Ignored);
     if (!decoded) return reject_text(reply, kInvalidMessage);
     call.payload = std::move(*decoded);
   } else if (auto payload = parsed.find("payload"); payload != parsed.end()) {

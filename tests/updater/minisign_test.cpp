@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/facilities/updater/base64.h"
+#include "base/base64.h"
 #include "update_peers.h"
 
 namespace kestu::shell::updater {
@@ -23,6 +23,9 @@ TEST(Base64, OnlyTheCanonicalFormDecodes) {
   for (const char* bad :
        {"TWE", "TW E=", "TWE=\n", "T=E=", "TWE-", "TWE_", "====", "TWFu====", "TWF=", "TR=="})
     EXPECT_FALSE(decode_base64(bad)) << bad;
+  // The bridge takes the page's bytes without judging the spare bits.
+  EXPECT_EQ(decode_base64("TWF=", Base64SpareBits::Ignored), (std::vector<std::uint8_t>{'M', 'a'}));
+  EXPECT_EQ(decode_base64("TR==", Base64SpareBits::Ignored), std::vector<std::uint8_t>{'M'});
 }
 
 TEST(MinisignKey, ShippedKeyParses) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/facilities/updater/base64.h"
+#include "base/base64.h"
 
 namespace kestu::shell::updater::minisign {
 namespace {
@@ -30,10 +30,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   return lines;
-}
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
 }
 
 struct PkeyFree {
@@ -68,7 +64,7 @@ std::optional<std::array<std::uint8_t, 64>> blake2b512(std::span<const std::uint
 
 Result<PublicKey> parse_public_key_file(std::string_view text) {
   auto lines = split_lines(text);
-  if (lines.size() != 2 || !starts_with(lines[0], kUntrustedPrefix))
+  if (lines.size() != 2 || !lines[0].starts_with(kUntrustedPrefix))
     return fail("not a minisign public-key file (a comment line, then the key line)");
   auto bytes = decode_base64(lines[1]);
   if (!bytes || bytes->size() != kPublicKeyBytes)
@@ -90,8 +86,8 @@ Result<PublicKey> decode_public_key(std::string_view base64_of_file) {
 
 Result<Signature> parse_signature_file(std::string_view text) {
   auto lines = split_lines(text);
-  if (lines.size() != 4 || !starts_with(lines[0], kUntrustedPrefix) ||
-      !starts_with(lines[2], kTrustedPrefix))
+  if (lines.size() != 4 || !lines[0].starts_with(kUntrustedPrefix) ||
+      !lines[2].starts_with(kTrustedPrefix))
     return fail("not a minisign signature file");
   auto main = decode_base64(lines[1]);
   if (!main || main->size() != kSignatureBytes)

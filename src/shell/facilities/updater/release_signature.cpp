@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/facilities/updater/base64.h"
+#include "base/base64.h"
 
 namespace kestu::shell::updater {
 namespace {
