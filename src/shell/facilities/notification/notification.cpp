@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/commands/command_args.h"
 #include "shell/facilities/notification/notice_options.h"
 
 namespace kestu::shell::notification {
@@ -84,11 +85,9 @@ struct Commands {
   // {notifications: [options…]}: every notice checked before any is shown;
   // answers their ids in order.
   static void batch(NotificationFacility& f, Invoke& call) {
-    const Json& payload = payload_of(call);
-    auto list = payload.is_object() ? payload.find("notifications") : payload.end();
-    if (list == payload.end() || !list->is_array())
-      return call.reply.reject("invalid args `notifications` for command `" + call.name +
-                               "`: expected a list of options");
+    const Json* list = commands::argument(call, "notifications");
+    if (!list || !list->is_array())
+      return commands::reject_args(call, "notifications", "expected a list of options");
     std::vector<Notice> notices;
     for (const Json& options : *list) {
       auto notice = notice_from_options(options_of(options), call.name);
@@ -125,25 +124,22 @@ struct Commands {
   // {event: "actionPerformed" | "closed"}: the calling window receives the
   // event's host event from now on; answers the listener's id.
   static void register_listener(NotificationFacility& f, Invoke& call) {
-    const Json& payload = payload_of(call);
-    auto event = payload.is_object() ? payload.find("event") : payload.end();
+    const Json* event = commands::argument(call, "event");
     std::optional<unsigned> id;
-    if (event != payload.end() && event->is_string())
+    if (event && event->is_string())
       id = f.listeners_->add(event->get_ref<const std::string&>(), call.window_label,
                              call.app_state);
     if (!id)
-      return call.reply.reject("invalid args `event` for command `" + call.name + "`: expected \"" +
-                               std::string(kActionPerformed) + "\" or \"" + std::string(kClosed) +
-                               "\"");
+      return commands::reject_args(
+          call, "event",
+          "expected \"" + std::string(kActionPerformed) + "\" or \"" + std::string(kClosed) + "\"");
     call.reply.resolve(*id);
   }
   // {id}: an unknown id is no error (the listener is gone either way).
   static void remove_listener(NotificationFacility& f, Invoke& call) {
-    const Json& payload = payload_of(call);
-    auto id = payload.is_object() ? payload.find("id") : payload.end();
-    if (id == payload.end() || !id->is_number_unsigned())
-      return call.reply.reject("invalid args `id` for command `" + call.name +
-                               "`: expected a listener id");
+    const Json* id = commands::argument(call, "id");
+    if (!id || !id->is_number_unsigned())
+      return commands::reject_args(call, "id", "expected a listener id");
     f.listeners_->remove(id->get<unsigned>());
     call.reply.resolve(nullptr);
   }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/app.h"
+#include "shell/commands/command_args.h"
 #include "shell/facilities/running_executable.h"
 #include "shell/facilities/updater/install.h"
 #include "shell/facilities/updater/settings.h"
@@ -19,15 +20,8 @@ bool is_count(const Json* value) {
                    (value->is_number_integer() && value->get<std::int64_t>() >= 0));
 }
 
-const Json* payload_member(const Invoke& call, const char* key) {
-  const Json* payload = std::get_if<Json>(&call.payload);
-  if (!payload || !payload->is_object()) return nullptr;
-  auto it = payload->find(key);
-  return it == payload->end() ? nullptr : &*it;
-}
-
 Result<std::uint64_t> read_rid(const Invoke& call) {
-  const Json* rid = payload_member(call, "rid");
+  const Json* rid = commands::argument(call, "rid");
   if (!is_count(rid))
     return fail("invalid args `rid` for command `" + call.name +
                 "`: expected the rid of an update");
@@ -36,7 +30,7 @@ Result<std::uint64_t> read_rid(const Invoke& call) {
 
 // The page's id for the progress events of one download; null for none.
 Result<Json> read_download_id(const Invoke& call) {
-  const Json* id = payload_member(call, "download");
+  const Json* id = commands::argument(call, "download");
   if (!id || id->is_null()) return Json(nullptr);
   if (!is_count(id))
     return fail("invalid args `download` for command `" + call.name + "`: expected a number");
