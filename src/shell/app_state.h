@@ -20,6 +20,7 @@
 #include "shell/event_emitter.h"
 #include "shell/facility.h"
 #include "shell/invoke.h"
+#include "shell/resource_table.h"
 
 namespace kestu::shell {
 
@@ -45,6 +46,8 @@ class AppState : public std::enable_shared_from_this<AppState> {
   CommandHandler command_handler;
   std::vector<WindowEventHook> window_event_hooks;
   std::shared_ptr<EventEmitter> emitter;
+  // What the pages made and hold by id (images); locks on its own.
+  ResourceTable resources;
 
   // Windows in creation order. Lookups are safe from any thread.
   void add_window(std::shared_ptr<Window> window);

@@ -12,12 +12,13 @@ struct Group {
   GroupHandler handle;
 };
 
-// The shell's own groups. "image", "menu" and "tray" are granted by the
-// table but not built: they need a table of the page's resources first.
+// The shell's own groups. "menu" and "tray" are granted by the table but not
+// built yet.
 constexpr Group kGroups[] = {
     {"window", commands::handle_window}, {"webview", commands::handle_webview},
     {"app", commands::handle_app},       {"event", commands::handle_event},
     {"path", commands::handle_path},     {"resources", commands::handle_resources},
+    {"image", commands::handle_image},
 };
 
 const Group* find_group(std::string_view name) {

@@ -405,8 +405,8 @@ TEST_F(ShellCommandsTest, ResourcesAndGroupsNotBuilt) {
   EXPECT_EQ(refused("plugin:resources|close", {{"rid", 5}}), "resource 5 not found");
   EXPECT_EQ(refused("plugin:resources|close"),
             "invalid args `rid` for command `plugin:resources|close`: missing");
-  // Granted, but they need a table of the page's resources the shell does not keep yet.
-  for (const char* cmd : {"plugin:image|new", "plugin:tray|new"})
+  // Granted, but the shell does not build these groups yet.
+  for (const char* cmd : {"plugin:menu|new", "plugin:tray|new"})
     EXPECT_EQ(refused(cmd), std::string("Command ") + cmd + " not found");
 }
 

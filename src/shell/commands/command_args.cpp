@@ -99,6 +99,41 @@ std::optional<std::optional<std::string>> optional_string_argument(const Invoke&
   return std::optional<std::string>(v->get<std::string>());
 }
 
+std::optional<Bytes> bytes_argument(const Invoke& call, std::string_view key, std::size_t max_size,
+                                    RawPayload raw) {
+  const auto too_long = [&] {
+    reject_args(call, key, "longer than " + std::to_string(max_size) + " bytes");
+    return std::nullopt;
+  };
+  if (const Bytes* whole = std::get_if<Bytes>(&call.payload)) {
+    if (raw == RawPayload::Refused) {
+      reject_args(call, key, "expected a value but the call used a bytes payload");
+      return std::nullopt;
+    }
+    if (whole->size() > max_size) return too_long();
+    return *whole;
+  }
+  const Json* v = argument(call, key);
+  constexpr const char* kExpected = "expected an array of numbers from 0 to 255";
+  if (!v || !v->is_array()) {
+    reject_args(call, key, v ? kExpected : "missing");
+    return std::nullopt;
+  }
+  if (v->size() > max_size) return too_long();
+  Bytes out;
+  out.reserve(v->size());
+  for (const Json& item : *v) {
+    // A number past the signed range reads as negative here, and is refused.
+    if (!item.is_number_integer() || item.get<std::int64_t>() < 0 ||
+        item.get<std::int64_t>() > 255) {
+      reject_args(call, key, kExpected);
+      return std::nullopt;
+    }
+    out.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
+  }
+  return out;
+}
+
 Json position_json(const Position& p) {
   return Json{{"x", p.x}, {"y", p.y}};
 }

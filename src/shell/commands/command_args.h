@@ -42,6 +42,13 @@ std::optional<std::vector<std::string>> string_list_argument(const Invoke& call,
 std::optional<std::optional<std::string>> optional_string_argument(const Invoke& call,
                                                                    std::string_view key);
 
+// What a bytes payload stands for where a command reads bytes.
+enum class RawPayload { Refused, TakenWhole };
+// Bytes: a JSON array of integers from 0 to 255 under key, at most max_size
+// of them, or (TakenWhole) a bytes payload as a whole.
+std::optional<Bytes> bytes_argument(const Invoke& call, std::string_view key, std::size_t max_size,
+                                    RawPayload raw);
+
 Json position_json(const Position& p);
 Json size_json(const Size& s);
 Json monitor_json(const Monitor& m);

@@ -14,6 +14,7 @@ bool handle_webview(App& app, std::string_view command, Invoke& call);
 bool handle_app(App& app, std::string_view command, Invoke& call);
 bool handle_event(App& app, std::string_view command, Invoke& call);
 bool handle_path(App& app, std::string_view command, Invoke& call);
+bool handle_image(App& app, std::string_view command, Invoke& call);
 bool handle_resources(App& app, std::string_view command, Invoke& call);
 
 }  // namespace kestu::shell::commands
