@@ -42,6 +42,7 @@ using ServicePtr = std::unique_ptr<SecretService, GObjectUnref>;
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 using ItemList = std::unique_ptr<GList, ItemListFree>;
 using ValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
+using CollectionPtr = std::unique_ptr<SecretCollection, GObjectUnref>;
 
 Err platform_error(std::string_view what, GError* raw) {
   ErrorPtr error(raw);
@@ -62,13 +63,16 @@ class SecretServiceEntry final : public CredentialEntry {
   Status set_secret(std::string_view secret) override {
     ValuePtr value(
         secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+    // Storing through the service would ask the user to unlock a locked
+    // vault (or to create a missing one) and wait for the answer; this
+    // writes only into a default collection that is already open.
+    auto collection = KESTU_TRY(open_default_collection());
     GError* error = nullptr;
     // Replaces the item of the same attributes, so one id keeps one item.
-    if (!secret_service_store_sync(service_.get(), kestu_schema(), attributes().get(),
-                                   SECRET_COLLECTION_DEFAULT, label_.c_str(), value.get(), nullptr,
-                                   &error)) {
-      return platform_error("store failed", error);
-    }
+    std::unique_ptr<SecretItem, GObjectUnref> item(secret_item_create_sync(
+        collection.get(), kestu_schema(), attributes().get(), label_.c_str(), value.get(),
+        SECRET_ITEM_CREATE_REPLACE, nullptr, &error));
+    if (!item) return platform_error("store failed", error);
     return {};
   }
 
@@ -136,14 +140,30 @@ class SecretServiceEntry final : public CredentialEntry {
   // a Secret Service may hide a locked collection's items (GNOME Keyring
   // shows them, others need not), and a locked vault is not "no secret".
   Status check_nothing_hidden() const {
-    GError* error = nullptr;
-    std::unique_ptr<SecretCollection, GObjectUnref> collection(secret_collection_for_alias_sync(
-        service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
-    if (error != nullptr) return platform_error("default collection not readable", error);
-    if (collection && secret_collection_get_locked(collection.get())) {
+    auto collection = default_collection();
+    if (!collection) return std::move(collection).take_error();
+    if (*collection && secret_collection_get_locked(collection->get())) {
       return fail("Secret Service: the default collection is locked");
     }
     return {};
+  }
+
+  // The default collection, or null when the service has none.
+  Result<CollectionPtr> default_collection() const {
+    GError* error = nullptr;
+    CollectionPtr collection(secret_collection_for_alias_sync(
+        service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+    if (error != nullptr) return platform_error("default collection not readable", error);
+    return collection;
+  }
+
+  // The default collection when it exists and is unlocked.
+  Result<CollectionPtr> open_default_collection() const {
+    auto collection = KESTU_TRY(default_collection());
+    if (!collection) return fail("Secret Service: there is no default collection");
+    if (secret_collection_get_locked(collection.get()))
+      return fail("Secret Service: the default collection is locked");
+    return collection;
   }
 
   ServicePtr service_;
