@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "base/system_error.h"
 #include "irc/line_decoding.h"
 #include "irc/line_framer.h"
 #include "irc/registry.h"
@@ -105,12 +106,12 @@ void run_connection(std::shared_ptr<IrcHost> app, std::string id, OutgoingReceiv
 Status start_connection_thread(std::shared_ptr<IrcHost> app, std::string id,
                                OutgoingReceiver& queue, std::unique_ptr<IrcStream>& stream) {
   pthread_attr_t attr;
-  if (int e = pthread_attr_init(&attr); e != 0) return fail(to_error_text(e));
+  if (int e = pthread_attr_init(&attr); e != 0) return fail(system_error_text(e));
   int e = pthread_attr_setstacksize(&attr, kThreadStackBytes);
   if (e == 0) e = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   if (e != 0) {
     pthread_attr_destroy(&attr);
-    return fail(to_error_text(e));
+    return fail(system_error_text(e));
   }
   auto start = std::make_unique<ThreadStart>(
       ThreadStart{std::move(app), std::move(id), std::move(queue), std::move(stream)});
@@ -121,7 +122,7 @@ Status start_connection_thread(std::shared_ptr<IrcHost> app, std::string id,
     // Hand the pieces back so the caller can end the connection itself.
     queue = std::move(start->queue);
     stream = std::move(start->stream);
-    return fail(to_error_text(e));
+    return fail(system_error_text(e));
   }
   start.release();  // the thread owns it now
   return {};

@@ -1,12 +1,12 @@
 #include "irc/ip_address.h"
 
-#include "base/ascii.h"
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "base/ascii.h"
 
 namespace kestu::irc {
 namespace {
@@ -14,7 +14,6 @@ namespace {
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
-
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/system_error.h"
 #include "irc/stream.h"
 
 namespace kestu::irc {
@@ -31,7 +32,7 @@ class PlainStream final : public IrcStream {
       // MSG_NOSIGNAL: a peer that went away is an error value, not SIGPIPE.
       const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return fail(to_error_text(n < 0 ? errno : EPIPE));
+      if (n <= 0) return fail(system_error_text(n < 0 ? errno : EPIPE));
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
@@ -48,7 +49,8 @@ Status set_timeout(int fd, int option, std::chrono::milliseconds timeout) {
   timeval tv{};
   tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
   tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  if (::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) != 0) return fail(to_error_text(errno));
+  if (::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) != 0)
+    return fail(system_error_text(errno));
   return {};
 }
 
@@ -64,12 +66,6 @@ Status set_read_timeout(int fd, std::chrono::milliseconds timeout) {
 
 Status set_write_timeout(int fd, std::chrono::milliseconds timeout) {
   return set_timeout(fd, SO_SNDTIMEO, timeout);
-}
-
-std::string to_error_text(int error_number) {
-  char buffer[256];
-  // GNU strerror_r: returns the text, which may or may not be in buffer.
-  return ::strerror_r(error_number, buffer, sizeof buffer);
 }
 
 }  // namespace kestu::irc

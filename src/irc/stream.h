@@ -44,7 +44,4 @@ std::unique_ptr<IrcStream> make_plain_stream(int fd);
 Status set_read_timeout(int fd, std::chrono::milliseconds timeout);
 Status set_write_timeout(int fd, std::chrono::milliseconds timeout);
 
-// The display text of a system error number.
-std::string to_error_text(int error_number);
-
 }  // namespace kestu::irc

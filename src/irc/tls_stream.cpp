@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "base/system_error.h"
 #include "irc/ip_address.h"
 #include "irc/tls_error.h"
 
@@ -102,7 +103,7 @@ class TlsStream final : public IrcStream {
     const int error = SSL_get_error(ssl_.get(), n);
     if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ) {
       ERR_clear_error();
-      return fail(to_error_text(EAGAIN));
+      return fail(system_error_text(EAGAIN));
     }
     return fail(tls_error_text());
   }

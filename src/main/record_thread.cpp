@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/system_error.h"
 #include "context/app_context.h"
 
 namespace kestu::host {
@@ -44,7 +45,7 @@ RecordOutcome build_record(std::unique_ptr<shell::AssetProvider> assets, std::si
   }
   if (rc != 0) {
     outcome.kind = RecordOutcome::ThreadRefused;
-    outcome.system_error = std::strerror(rc);
+    outcome.system_error = system_error_text(rc);
     return outcome;
   }
   if (job.context) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/system_error.h"
+
 namespace kestu::shell {
 namespace {
 
@@ -68,8 +70,7 @@ Result<std::string> make_invoke_key() {
     ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(std::string("unable to read the system's random source: ") +
-                  std::strerror(errno));
+      return fail("unable to read the system's random source: " + system_error_text(errno));
     }
     filled += static_cast<std::size_t>(n);
   }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/system_error.h"
 #include "tray/main_tray.h"
 #include "tray/theme_probe.h"
 #include "tray/tray_images.h"
@@ -69,7 +70,7 @@ Status start_tray_blink_thread(shell::App app, TrayIconVariant start) {
   pthread_t thread;
   if (int error = pthread_create(&thread, nullptr, blink_thread_main, arg); error != 0) {
     delete arg;
-    return fail(std::strerror(error));
+    return fail(system_error_text(error));
   }
   pthread_setname_np(thread, "tray-blink");
   pthread_detach(thread);

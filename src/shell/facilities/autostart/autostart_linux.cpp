@@ -11,14 +11,11 @@
 #include <string>
 #include <system_error>
 
+#include "base/system_error.h"
 #include "shell/facilities/autostart/autostart.h"
 
 namespace kestu::shell::autostart {
 namespace {
-
-std::string system_text(int error) {
-  return std::strerror(error);
-}
 
 bool needs_quoting(std::string_view arg) {
   if (arg.empty()) return true;
@@ -148,12 +145,14 @@ Result<bool> AutostartEntry::is_enabled() const {
   if (ec) return fail("cannot read the autostart entry " + path_.string() + ": " + ec.message());
   std::ifstream in(path_, std::ios::binary);
   if (!in) {
-    return fail("cannot read the autostart entry " + path_.string() + ": " + system_text(errno));
+    return fail("cannot read the autostart entry " + path_.string() + ": " +
+                system_error_text(errno));
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
-    return fail("cannot read the autostart entry " + path_.string() + ": " + system_text(errno));
+    return fail("cannot read the autostart entry " + path_.string() + ": " +
+                system_error_text(errno));
   }
   return !switched_off(text.str());
 }
@@ -166,7 +165,8 @@ Status AutostartEntry::enable() const {
   std::string temp = (folder / ("." + path_.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    return fail("cannot write the autostart entry " + path_.string() + ": " + system_text(errno));
+    return fail("cannot write the autostart entry " + path_.string() + ": " +
+                system_error_text(errno));
   }
   const std::string text = contents();
   std::size_t written = 0;
@@ -186,14 +186,16 @@ Status AutostartEntry::enable() const {
   if (error == 0 && ::rename(temp.c_str(), path_.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
-    return fail("cannot write the autostart entry " + path_.string() + ": " + system_text(error));
+    return fail("cannot write the autostart entry " + path_.string() + ": " +
+                system_error_text(error));
   }
   return {};
 }
 
 Status AutostartEntry::disable() const {
   if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-    return fail("cannot remove the autostart entry " + path_.string() + ": " + system_text(errno));
+    return fail("cannot remove the autostart entry " + path_.string() + ": " +
+                system_error_text(errno));
   }
   return {};
 }

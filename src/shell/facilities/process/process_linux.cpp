@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/system_error.h"
 #include "shell/facilities/process/process_image.h"
 
 namespace kestu::shell::process {
@@ -27,10 +28,6 @@ namespace {
 constexpr int kBusTimeoutMs = 5000;
 constexpr guint32 kReleaseNameReleased = 1;  // org.freedesktop.DBus.ReleaseName's answer
 constexpr guint32 kRequestNameDoNotQueue = 4;
-
-std::string system_text(int error) {
-  return g_strerror(error);
-}
 
 // The main thread's signal mask at start, which the next image starts with
 // too. Written once at start and read at restart, both on the main thread.
@@ -135,9 +132,9 @@ void prepare_image_start() {
 Status replace_process_image(const ProgramImage& image) {
   // What execv would refuse for sure, found while nothing is given up yet.
   struct stat file {};
-  if (::stat(image.path.c_str(), &file) != 0) return fail(system_text(errno));
-  if (!S_ISREG(file.st_mode)) return fail(system_text(EACCES));
-  if (::access(image.path.c_str(), X_OK) != 0) return fail(system_text(errno));
+  if (::stat(image.path.c_str(), &file) != 0) return fail(system_error_text(errno));
+  if (!S_ISREG(file.st_mode)) return fail(system_error_text(EACCES));
+  if (::access(image.path.c_str(), X_OK) != 0) return fail(system_error_text(errno));
 
   std::vector<char*> argv;
   for (const std::string& arg : image.args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -156,7 +153,7 @@ Status replace_process_image(const ProgramImage& image) {
   const int error = errno;
   if (mask_saved) ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   name.take_back();
-  return fail(system_text(error));
+  return fail(system_error_text(error));
 }
 
 }  // namespace kestu::shell::process

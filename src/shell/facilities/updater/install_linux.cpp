@@ -6,14 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/system_error.h"
 #include "shell/facilities/updater/install.h"
 
 namespace kestu::shell::updater {
 namespace {
-
-std::string os_error(int error) {
-  return std::strerror(error);
-}
 
 // Closes the descriptor and removes the temporary file unless kept.
 class TempFile {
@@ -30,7 +27,7 @@ class TempFile {
   Status close() {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return fail("could not write " + path_ + ": " + os_error(errno));
+    if (::close(fd) != 0) return fail("could not write " + path_ + ": " + system_error_text(errno));
     return {};
   }
   void keep() { kept_ = true; }
@@ -45,7 +42,7 @@ Status write_all(const TempFile& file, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(file.fd(), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("could not write " + file.path() + ": " + os_error(errno));
+    if (n < 0) return fail("could not write " + file.path() + ": " + system_error_text(errno));
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
   return {};
@@ -69,17 +66,17 @@ Status replace_file_atomically(const std::filesystem::path& target,
       target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
   std::string pattern = (folder / ("." + target.filename().string() + ".update-XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return fail("cannot write in " + folder.string() + ": " + os_error(errno));
+  if (fd < 0) return fail("cannot write in " + folder.string() + ": " + system_error_text(errno));
   TempFile temp(fd, pattern);
 
   KESTU_TRY_VOID(write_all(temp, bytes));
   if (::fchmod(temp.fd(), 0755) != 0)
-    return fail("could not make " + temp.path() + " executable: " + os_error(errno));
+    return fail("could not make " + temp.path() + " executable: " + system_error_text(errno));
   if (::fsync(temp.fd()) != 0)
-    return fail("could not write " + temp.path() + ": " + os_error(errno));
+    return fail("could not write " + temp.path() + ": " + system_error_text(errno));
   KESTU_TRY_VOID(temp.close());
   if (::rename(temp.path().c_str(), target.c_str()) != 0)
-    return fail("could not replace " + target.string() + ": " + os_error(errno));
+    return fail("could not replace " + target.string() + ": " + system_error_text(errno));
   temp.keep();
   sync_folder(folder);
   return {};
