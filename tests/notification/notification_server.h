@@ -83,7 +83,7 @@ class FakeNotificationServer : public tray::testing::BusPeer {
         std::lock_guard lock(mutex_);
         close_calls_.push_back(id);
       }
-      // As the specification asks: the signal, then the empty reply.
+      // As notification servers do: the signal, then the empty reply.
       emit_closed(id, 3);
       return g_dbus_method_invocation_return_value(invocation, nullptr);
     }

@@ -150,7 +150,7 @@ class NoticeBus : public std::enable_shared_from_this<NoticeBus> {
       call("CloseNotification", g_variant_new("(u)", id), nullptr,
            [this, id, done](Result<GVariant*> reply) {
              if (!reply) {
-               // The spec's answer for a notice that is already gone.
+               // What servers answer for a notice that is already gone.
                if (!is_active(id)) return done({});
                return done(fail(reply.error()));
              }
