@@ -61,7 +61,7 @@ case "${1:-}" in
     shift
     install_missing "${RUN_PACKAGES[@]}"
     build release
-    with_desktop ./build/release/src/main/kestu "$@"
+    with_desktop ./build/release/kestu "$@"
     ;;
   test)
     install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
