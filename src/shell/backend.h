@@ -56,6 +56,9 @@ class Backend {
   virtual ~Backend() = default;
   // Operating system's name as the page sees it ("linux", "windows").
   virtual std::string os_name() const = 0;
+  // Names the program and its windows after the application; called before
+  // create_event_loop.
+  virtual void set_identity(const Identity&) {}
   virtual Status create_event_loop() = 0;
   virtual void set_default_icon(const IconImage&) {}
   virtual Result<std::shared_ptr<Window>> create_window(const WindowConfig&, WebViewSetup) = 0;

@@ -134,6 +134,7 @@ Result<std::unique_ptr<Runner>> Builder::build(Context context, std::unique_ptr<
                                                std::vector<std::string> args) {
   if (!d_->invoke_key) return fail(d_->invoke_key.error());
   if (!backend) return fail("no backend given");
+  backend->set_identity(context.config.identity);
   KESTU_TRY_VOID(backend->create_event_loop());
   if (context.default_window_icon) backend->set_default_icon(*context.default_window_icon);
   if (context.assets) context.assets->setup_assets();

@@ -6,6 +6,7 @@
 
 #include "shell/backends/gtk/gtk_window.h"
 #include "shell/backends/gtk/main_queue.h"
+#include "shell/backends/gtk/web_storage.h"
 #include "shell/backends/gtk/window_icon.h"
 
 namespace kestu::shell {
@@ -19,13 +20,33 @@ GtkBackend::~GtkBackend() {
   if (icon_) g_object_unref(icon_);
 }
 
+void GtkBackend::set_identity(const Identity& identity) {
+  identity_ = identity;
+}
+
+// The desktop groups a window with its desktop entry by the window's class on
+// X11 (WM_CLASS, both halves) and by its application id on Wayland (the
+// program name when there is no GtkApplication): both are the identifier,
+// which names the installed entry.
+namespace {
+void name_program(const Identity& identity) {
+  if (!identity.identifier.empty()) g_set_prgname(identity.identifier.c_str());
+  if (!identity.product_name.empty()) g_set_application_name(identity.product_name.c_str());
+}
+}  // namespace
+
 Status GtkBackend::create_event_loop() {
   if (initialised_) return {};
   // The thread that sets up the loop is the main thread from now on.
   auto queue = gtk::MainQueue::instance();
   if (!queue->on_main_thread()) return fail("the event loop must be made on the main thread");
+  storage_ = gtk::web_storage_of_started_program();
+  name_program(identity_);
   if (!gtk_init_check(nullptr, nullptr))
     return fail("unable to initialise GTK: cannot open display");
+  // GDK derives the class from the program name with a capital first letter
+  // while it initialises; the entry's StartupWMClass is the identifier as written.
+  if (!identity_.identifier.empty()) gdk_set_program_class(identity_.identifier.c_str());
   initialised_ = true;
   if (!icon_) {
     icon_ = gtk::builtin_icon();
@@ -48,7 +69,7 @@ void GtkBackend::set_default_icon(const IconImage& icon) {
 Result<std::shared_ptr<Window>> GtkBackend::create_window(const WindowConfig& config,
                                                           WebViewSetup setup) {
   if (!initialised_) return fail("window " + config.label + ": the event loop is not set up");
-  auto window = gtk::GtkShellWindow::create(config, std::move(setup), icon_);
+  auto window = gtk::GtkShellWindow::create(config, std::move(setup), icon_, storage_);
   if (!window.ok()) return std::move(window).take_error();
   return std::shared_ptr<Window>(std::move(*window));
 }

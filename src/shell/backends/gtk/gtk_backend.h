@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/backend.h"
+#include "shell/backends/gtk/web_storage.h"
 
 typedef struct _GdkPixbuf GdkPixbuf;
 
@@ -23,6 +24,7 @@ class GtkBackend final : public Backend {
   GtkBackend& operator=(const GtkBackend&) = delete;
 
   std::string os_name() const override { return "linux"; }
+  void set_identity(const Identity& identity) override;
   // Initialises GTK; fails when there is no display to open.
   Status create_event_loop() override;
   void set_default_icon(const IconImage& icon) override;
@@ -34,6 +36,8 @@ class GtkBackend final : public Backend {
   bool on_main_thread() const override;
 
  private:
+  Identity identity_;
+  gtk::WebStorage storage_;
   GdkPixbuf* icon_ = nullptr;  // the record's icon, else the built-in one
   bool initialised_ = false;
   bool running_ = false;

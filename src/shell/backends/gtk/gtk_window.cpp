@@ -13,13 +13,14 @@ namespace kestu::shell::gtk {
 
 Result<std::shared_ptr<GtkShellWindow>> GtkShellWindow::create(const WindowConfig& config,
                                                                WebViewSetup setup,
-                                                               GdkPixbuf* icon) {
+                                                               GdkPixbuf* icon,
+                                                               const WebStorage& storage) {
   if (!MainQueue::instance()->on_main_thread()) {
     return fail("windows can only be created on the main thread");
   }
   if (setup.scheme.empty()) return fail("window " + config.label + ": no custom scheme");
   std::shared_ptr<GtkShellWindow> window(new GtkShellWindow(config.label, std::move(setup)));
-  window->build(config, icon);
+  window->build(config, icon, storage);
   return window;
 }
 
@@ -33,8 +34,9 @@ GtkShellWindow::~GtkShellWindow() {
   gtk_widget_destroy(widget);
 }
 
-void GtkShellWindow::build(const WindowConfig& config, GdkPixbuf* icon) {
-  context_ = webkit_web_context_new();
+void GtkShellWindow::build(const WindowConfig& config, GdkPixbuf* icon,
+                           const WebStorage& storage) {
+  context_ = new_web_context(storage);
   Automation& automation = Automation::instance();
   automation.prepare_context(context_);
   register_scheme(context_, setup_.scheme, setup_.serve);

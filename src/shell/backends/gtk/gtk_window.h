@@ -11,6 +11,7 @@
 #include "shell/backend.h"
 #include "shell/backends/gtk/bridge_channel.h"
 #include "shell/backends/gtk/edge_resize.h"
+#include "shell/backends/gtk/web_storage.h"
 #include "shell/window.h"
 
 namespace kestu::shell::gtk {
@@ -19,7 +20,8 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
  public:
   // Main thread only. `icon` may be null.
   static Result<std::shared_ptr<GtkShellWindow>> create(const WindowConfig& config,
-                                                        WebViewSetup setup, GdkPixbuf* icon);
+                                                        WebViewSetup setup, GdkPixbuf* icon,
+                                                        const WebStorage& storage);
   ~GtkShellWindow() override;
   GtkShellWindow(const GtkShellWindow&) = delete;
   GtkShellWindow& operator=(const GtkShellWindow&) = delete;
@@ -75,7 +77,7 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
 
  private:
   GtkShellWindow(std::string label, WebViewSetup setup);
-  void build(const WindowConfig& config, GdkPixbuf* icon);
+  void build(const WindowConfig& config, GdkPixbuf* icon, const WebStorage& storage);
   Status usable() const;  // main thread and not yet destroyed
   void raise(WindowEventKind kind);
   bool raise_close_requested();  // true when the close may go ahead
