@@ -18,6 +18,7 @@ TEST_PACKAGES=(
   ngircd iproute2 netcat-openbsd
   gnome-keyring libsecret-tools minisign
   g++-mingw-w64-x86-64-posix wine64 wine
+  desktop-file-utils appstream xdg-utils
 )
 
 log() { printf '[kestu] %s\n' "$*" >&2; }
