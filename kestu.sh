@@ -2,6 +2,7 @@
 # The one entry point for users and CI.
 #   ./kestu.sh run [ARGS...]  install what is missing, build, start Kestu
 #   ./kestu.sh test           install what is missing, build, run every test
+#   ./kestu.sh package        install what is missing, build the release, make the .deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,8 +19,10 @@ TEST_PACKAGES=(
   ngircd iproute2 netcat-openbsd
   gnome-keyring libsecret-tools minisign
   g++-mingw-w64-x86-64-posix wine64 wine
-  desktop-file-utils appstream xdg-utils
+  desktop-file-utils appstream xdg-utils lintian dpkg-dev file
 )
+# The Debian package: dpkg-shlibdeps computes its dependencies.
+PACKAGE_PACKAGES=(dpkg-dev file)
 
 log() { printf '[kestu] %s\n' "$*" >&2; }
 
@@ -69,8 +72,14 @@ case "${1:-}" in
     build test
     ctest --preset test -j "$(jobs)"
     ;;
+  package)
+    install_missing "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    build release
+    (cd build/release && cpack -G DEB)
+    log "package: $(ls build/release/kestu-desk_*.deb)"
+    ;;
   *)
-    echo "usage: $0 run [ARGS...] | test" >&2
+    echo "usage: $0 run [ARGS...] | test | package" >&2
     exit 2
     ;;
 esac
