@@ -2,9 +2,10 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
 #include <cstring>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -20,14 +21,53 @@ namespace {
 // that does not turn by then counts as a failed change, tried again later.
 constexpr std::chrono::seconds kMainThreadWait{2};
 
+// One image change handed to the main thread. A change the tick stopped
+// waiting for is dropped when its turn comes, never made late: the loop's
+// record of the shown image must stay what the tray really shows.
+class ImageChange {
+ public:
+  // Main thread: false when the tick gave up before this ran.
+  bool begin() {
+    std::lock_guard lock(mutex_);
+    if (state_ == State::Abandoned) return false;
+    state_ = State::Running;
+    return true;
+  }
+  void finish(bool set) {
+    std::lock_guard lock(mutex_);
+    state_ = set ? State::Set : State::Failed;
+    changed_.notify_all();
+  }
+
+  // Blink thread: true when the image was set. A change already running
+  // when the wait ends is waited for to its end, so that its outcome is known.
+  bool wait() {
+    std::unique_lock lock(mutex_);
+    const auto settled = [this] { return state_ == State::Set || state_ == State::Failed; };
+    if (!changed_.wait_for(lock, kMainThreadWait, settled)) {
+      if (state_ == State::Queued) {
+        state_ = State::Abandoned;
+        return false;
+      }
+      changed_.wait(lock, settled);
+    }
+    return state_ == State::Set;
+  }
+
+ private:
+  enum class State { Queued, Running, Set, Failed, Abandoned };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  State state_ = State::Queued;
+};
+
 bool set_image_on_main(const shell::App& app, std::shared_ptr<TrayIcon> icon,
                        TrayIconVariant variant) {
-  auto done = std::make_shared<std::promise<bool>>();
-  auto result = done->get_future();
-  app.run_on_main([icon = std::move(icon), image = tray_image(variant), done] {
-    done->set_value(icon->set_icon(image).ok());
+  auto change = std::make_shared<ImageChange>();
+  app.run_on_main([icon = std::move(icon), image = tray_image(variant), change] {
+    if (change->begin()) change->finish(icon->set_icon(image).ok());
   });
-  return result.wait_for(kMainThreadWait) == std::future_status::ready && result.get();
+  return change->wait();
 }
 
 struct BlinkStart {

@@ -1,5 +1,5 @@
-// Which resting image contrasts with the desktop's panel: asked of the
-// desktop each time, nothing kept.
+// Which resting image contrasts with the desktop's panel, asked at every
+// blink tick; the desktop's own answer is followed, not asked again.
 #pragma once
 
 #include <memory>
@@ -20,15 +20,14 @@ class ThemeProbe {
   virtual std::optional<ColourScheme> colour_scheme() const = 0;
 };
 
-// The desktop portal's "color-scheme" setting over the session bus (a short
-// time-out), else GTK's gtk-application-prefer-dark-theme in its settings file.
+// The desktop portal's "color-scheme" setting, followed over one session-bus
+// connection for the process (portal_scheme.h), else GTK's
+// gtk-application-prefer-dark-theme in its settings file.
 class DesktopThemeProbe final : public ThemeProbe {
  public:
   std::optional<ColourScheme> colour_scheme() const override;
 };
 
-// The portal's answer alone: 1 dark, 2 light, anything else nothing.
-std::optional<ColourScheme> portal_colour_scheme(const std::string& bus_address);
 // GTK's settings.ini under the user's configuration folder.
 std::optional<ColourScheme> gtk_colour_scheme(const std::string& settings_ini);
 

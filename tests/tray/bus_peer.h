@@ -222,7 +222,8 @@ class FakeWatcher : public BusPeer {
 };
 
 // org.freedesktop.portal.Settings answering Read with value for the
-// appearance's colour scheme.
+// appearance's colour scheme, counting the reads; change() replaces the
+// value and says so with SettingChanged, as a portal does.
 class FakePortal : public BusPeer {
  public:
   explicit FakePortal(GVariant* value) : value_(g_variant_ref_sink(value)) {
@@ -233,6 +234,7 @@ class FakePortal : public BusPeer {
           const gchar* key = nullptr;
           g_variant_get(parameters, "(&s&s)", &ns, &key);
           auto* portal = static_cast<FakePortal*>(self);
+          portal->count_read();
           if (g_strcmp0(ns, "org.freedesktop.appearance") || g_strcmp0(key, "color-scheme"))
             return g_dbus_method_invocation_return_dbus_error(
                 invocation, "org.freedesktop.portal.Error.NotFound", "no such setting");
@@ -243,14 +245,39 @@ class FakePortal : public BusPeer {
         {}};
     serve(R"xml(<node><interface name="org.freedesktop.portal.Settings">
       <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/>
-      <arg type="v" direction="out"/></method></interface></node>)xml",
+      <arg type="v" direction="out"/></method>
+      <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
+      </interface></node>)xml",
           "org.freedesktop.portal.Settings", "/org/freedesktop/portal/desktop", &vtable);
     EXPECT_TRUE(own("org.freedesktop.portal.Desktop"));
   }
   ~FakePortal() override { g_variant_unref(value_); }
 
+  int reads() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+
+  void change(GVariant* value) {
+    g_variant_ref_sink(value);
+    run_on_thread([&] {
+      g_variant_unref(value_);
+      value_ = value;
+      g_dbus_connection_emit_signal(connection(), nullptr, "/org/freedesktop/portal/desktop",
+                                    "org.freedesktop.portal.Settings", "SettingChanged",
+                                    g_variant_new("(ssv)", "org.freedesktop.appearance",
+                                                  "color-scheme", value_),
+                                    nullptr);
+    });
+  }
+
  private:
+  void count_read() {
+    std::lock_guard lock(mutex_);
+    ++reads_;
+  }
   GVariant* value_;
+  int reads_ = 0;
 };
 
 // The bus tests need the private session bus of bus_main.cpp.

@@ -444,5 +444,48 @@ TEST_F(MainTray, BlinkLoopTriesAgainOnceTheIconIsBack) {
   EXPECT_EQ(loop.shown(), TrayIconVariant::Colour);
 }
 
+// The tray icon as the setup hook builds it, without the program's own blink
+// thread: the loop under test is the only one that changes the image.
+class BlinkLoopAlone : public MainTray {
+ protected:
+  void start_without_blinking() {
+    builder_.set_setup([](shell::App& app) -> Status {
+      auto menu = KESTU_TRY(host::build_tray_menu());
+      KESTU_TRY(host::build_main_tray_icon(app, std::move(menu)));
+      return {};
+    });
+    auto backend = std::make_unique<shell::test::TestBackend>();
+    backend_ = backend.get();
+    auto runner = builder_.build(host::testing::host_context(), std::move(backend),
+                                 {"/usr/bin/kestu"});
+    ASSERT_TRUE(runner.ok()) << runner.error();
+    runner_ = std::move(runner).value();
+    auto app = runner_->app();
+    app.run_on_main([app] { app.exit(0); });
+    ASSERT_EQ(runner_->run(), 0);
+    ASSERT_NE(icon(), nullptr);
+  }
+};
+
+TEST_F(BlinkLoopAlone, RecordsOnlyTheImagesReallySet) {
+  start_without_blinking();
+  BlinkLoop loop(app(), TrayIconVariant::White);
+  ASSERT_EQ(pixmap(), argb_of(TrayIconVariant::White));
+  UNREAD.store(1);
+  // The main thread stays busy past the tick's wait (this test turns it only
+  // afterwards): the colour image is queued, and the tick gives up on it.
+  loop.tick();
+  EXPECT_TRUE(loop.phase());
+  EXPECT_EQ(loop.shown(), TrayIconVariant::White);
+  // The count drops to zero, then the main thread turns again.
+  UNREAD.store(0);
+  pump();
+  EXPECT_EQ(pixmap(), argb_of(loop.shown()));
+  loop.tick();
+  pump();
+  EXPECT_EQ(loop.shown(), TrayIconVariant::White);
+  EXPECT_EQ(pixmap(), argb_of(TrayIconVariant::White));  // no colour image left up
+}
+
 }  // namespace
 }  // namespace kestu::tray

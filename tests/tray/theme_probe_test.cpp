@@ -6,10 +6,13 @@
 #include <fstream>
 
 #include "bus_peer.h"
+#include "tray/portal_scheme.h"
 
 namespace kestu::tray {
 namespace {
 
+using testing::BusPeer;
+using testing::eventually;
 using testing::FakePortal;
 
 class FixedProbe final : public ThemeProbe {
@@ -19,6 +22,12 @@ class FixedProbe final : public ThemeProbe {
 
  private:
   std::optional<ColourScheme> scheme_;
+};
+
+// A value the portal gives and the scheme it means.
+struct PortalValue {
+  GVariant* (*value)();
+  std::optional<ColourScheme> scheme;
 };
 
 std::string session_bus() {
@@ -72,17 +81,19 @@ TEST(GtkColourScheme, ReadsPreferDarkFromTheSettingsFile) {
 }
 
 TEST(PortalColourScheme, NoPortalOrNoBusIsNoAnswer) {
-  EXPECT_EQ(portal_colour_scheme(session_bus()), std::nullopt);
-  EXPECT_EQ(portal_colour_scheme(""), std::nullopt);
-  EXPECT_EQ(portal_colour_scheme("unix:path=/nonexistent/bus"), std::nullopt);
+  EXPECT_EQ(portal_colour_scheme(nullptr), std::nullopt);
+  EXPECT_EQ(PortalSchemeWatch("").current(), std::nullopt);
+  EXPECT_EQ(PortalSchemeWatch("unix:path=/nonexistent/bus").current(), std::nullopt);
+  KESTU_NEED_TEST_BUS();
+  BusPeer client;
+  EXPECT_EQ(portal_colour_scheme(client.connection()), std::nullopt);
+  EXPECT_EQ(PortalSchemeWatch(session_bus()).current(), std::nullopt);
 }
 
 TEST(PortalColourScheme, MapsThePortalsValues) {
   KESTU_NEED_TEST_BUS();
-  const struct {
-    GVariant* (*value)();
-    std::optional<ColourScheme> scheme;
-  } cases[] = {
+  BusPeer client;
+  const PortalValue cases[] = {
       {[] { return g_variant_new_uint32(1); }, ColourScheme::Dark},
       {[] { return g_variant_new_uint32(2); }, ColourScheme::Light},
       {[] { return g_variant_new_uint32(0); }, std::nullopt},
@@ -95,14 +106,67 @@ TEST(PortalColourScheme, MapsThePortalsValues) {
   for (const auto& c : cases) {
     FakePortal portal(c.value());
     ASSERT_TRUE(portal.connected());
-    EXPECT_EQ(portal_colour_scheme(session_bus()), c.scheme);
+    EXPECT_EQ(portal_colour_scheme(client.connection()), c.scheme);
   }
+}
+
+TEST(PortalSchemeWatch, FollowsChangesAndPortalsThatComeAndGo) {
+  KESTU_NEED_TEST_BUS();
+  PortalSchemeWatch watch(session_bus());
+  EXPECT_EQ(watch.current(), std::nullopt);  // no portal yet
+  {
+    FakePortal portal(g_variant_new_uint32(1));
+    ASSERT_TRUE(eventually([&] { return watch.current() == ColourScheme::Dark; }));
+    EXPECT_EQ(portal.reads(), 1);
+    const PortalValue changes[] = {
+        {[] { return g_variant_new_uint32(2); }, ColourScheme::Light},
+        {[] { return g_variant_new_uint32(0); }, std::nullopt},
+        {[] { return g_variant_new_uint32(1); }, ColourScheme::Dark},
+        {[] { return g_variant_new_string("light"); }, std::nullopt},
+    };
+    for (const auto& c : changes) {
+      portal.change(c.value());
+      EXPECT_TRUE(eventually([&] { return watch.current() == c.scheme; }));
+    }
+    EXPECT_EQ(portal.reads(), 1);  // the signal told, nothing was asked
+  }
+  // The portal went away, and another takes its place.
+  FakePortal restarted(g_variant_new_uint32(2));
+  EXPECT_TRUE(eventually([&] { return watch.current() == ColourScheme::Light; }));
+  EXPECT_EQ(restarted.reads(), 1);
 }
 
 TEST(DesktopThemeProbe, AsksThePortalFirst) {
   KESTU_NEED_TEST_BUS();
   FakePortal portal(g_variant_new_uint32(2));
-  EXPECT_EQ(DesktopThemeProbe().colour_scheme(), ColourScheme::Light);
+  EXPECT_TRUE(
+      eventually([&] { return DesktopThemeProbe().colour_scheme() == ColourScheme::Light; }));
+}
+
+// The blink loop asks every 600 ms for the life of the program: at rest that
+// must cost neither a connection nor a call.
+TEST(DesktopThemeProbe, AtRestCostsTheBusNothing) {
+  KESTU_NEED_TEST_BUS();
+  FakePortal portal(g_variant_new_uint32(2));
+  DesktopThemeProbe probe;
+  ASSERT_TRUE(eventually([&] { return probe.colour_scheme() == ColourScheme::Light; }));
+  BusPeer bus;
+  bus.count_signal("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                   "NameOwnerChanged");
+  const int reads = portal.reads();
+  for (int tick = 0; tick < 10; ++tick) EXPECT_EQ(probe.colour_scheme(), ColourScheme::Light);
+  EXPECT_EQ(portal.reads(), reads);
+  // A connection made meanwhile is announced before the bus answers this.
+  GVariant* id = bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "GetId", nullptr);
+  ASSERT_NE(id, nullptr);
+  g_variant_unref(id);
+  EXPECT_EQ(bus.signals(), 0);
+
+  // A change of the desktop's scheme still shows, told by the portal.
+  portal.change(g_variant_new_uint32(1));
+  EXPECT_TRUE(eventually([&] { return probe.colour_scheme() == ColourScheme::Dark; }));
+  EXPECT_EQ(portal.reads(), reads);
 }
 
 }  // namespace

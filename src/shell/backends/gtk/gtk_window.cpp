@@ -459,7 +459,12 @@ gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpoi
 }
 
 gboolean GtkShellWindow::on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self) {
-  static_cast<GtkShellWindow*>(self)->raise(WindowEventKind::Focused);
+  auto* window = static_cast<GtkShellWindow*>(self);
+  // The user came: the request is answered. GTK leaves the hint set and
+  // ignores setting it again, so without this only the first request of the
+  // window's life would ever be seen.
+  gtk_window_set_urgency_hint(window->window_, FALSE);
+  window->raise(WindowEventKind::Focused);
   return FALSE;
 }
 

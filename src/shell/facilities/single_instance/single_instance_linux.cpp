@@ -104,6 +104,23 @@ void end_startup_feedback(const std::string& token) {
   gdk_notify_startup_complete_with_id(token.c_str());
 }
 
+// One line on stderr: the program goes on without single instance.
+void report_no_session_bus() {
+  GError* error = nullptr;
+  // GApplication keeps its connection error to itself; asking again costs
+  // nothing when there is no bus.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  std::string reason = error != nullptr ? error->message : "no connection";
+  g_clear_error(&error);
+  if (bus != nullptr) g_object_unref(bus);
+  // The reason may span lines; the report is one.
+  for (char& c : reason) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::fprintf(stderr, "single-instance: no session bus (%s); single instance is off\n",
+               reason.c_str());
+}
+
 }  // namespace
 
 class SingleInstanceFacility::Platform {
@@ -164,6 +181,12 @@ Status SingleInstanceFacility::initialize(App& app, const Json& /*settings*/) {
     g_clear_error(&error);
     platform_.reset();
     return fail(std::move(text));
+  }
+  // Without a session bus GApplication registers as a plain, non-unique
+  // application: the program runs, but a later launch starts a second copy.
+  if (g_application_get_dbus_connection(platform_->application) == nullptr) {
+    report_no_session_bus();
+    return {};
   }
   if (!g_application_get_is_remote(platform_->application)) return {};
 
