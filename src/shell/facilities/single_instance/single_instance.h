@@ -42,6 +42,9 @@ class SingleInstanceFacility final : public Facility {
   class Platform;
 
  private:
+  // on_handed_over, or ending the process with code 0 when none is given.
+  static std::function<void()> or_exit(std::function<void()> on_handed_over);
+
   SecondInstanceCallback on_second_instance_;
   std::function<void()> on_handed_over_;
   std::unique_ptr<Platform> platform_;

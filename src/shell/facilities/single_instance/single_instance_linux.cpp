@@ -8,7 +8,6 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -149,14 +148,7 @@ class SingleInstanceFacility::Platform {
 SingleInstanceFacility::SingleInstanceFacility(SecondInstanceCallback on_second_instance,
                                                std::function<void()> on_handed_over)
     : on_second_instance_(std::move(on_second_instance)),
-      on_handed_over_(std::move(on_handed_over)) {
-  if (!on_handed_over_) {
-    on_handed_over_ = [] {
-      std::fflush(nullptr);
-      std::exit(0);
-    };
-  }
-}
+      on_handed_over_(or_exit(std::move(on_handed_over))) {}
 
 SingleInstanceFacility::~SingleInstanceFacility() = default;
 
