@@ -36,15 +36,23 @@ struct WebViewSetup {
   std::string start_url;   // absolute address the web view loads first
   // Serves a request of the custom scheme. Called on the main thread.
   std::function<SchemeResponse(const SchemeRequest&)> serve;
+  // Only pages whose address matches one of these patterns get the scripts
+  // below; see own_origin_patterns().
+  std::vector<std::string> script_origins;
   // Top frame, document start, page's main world: the core bridge and plugin scripts.
   std::string main_world_script;
   // Top frame, document start, an isolated world only the shell's scripts share:
   // relays the main world's calls to the message handler. The shell leaves it
-  // empty: the backend then puts in the relay that belongs to its web view.
+  // empty: the backend then puts in the relay that belongs to its web view,
+  // with invoke_key filled by relay_with_key().
   std::string isolated_world_script;
+  std::string invoke_key;
   // A message from the isolated world's handler: the raw text and a reply
   // that resolves the page-side promise with a JSON value. Main thread.
   std::function<void(std::string message, Reply reply)> on_message;
+  // An address the page asked to open in a new window (which the web view
+  // never makes). Main thread.
+  std::function<void(std::string url)> on_new_window;
   // Window events (close request, resize, focus, ...). Main thread. After a
   // CloseRequested that no hook prevented, the backend destroys the window
   // and then raises Destroyed.

@@ -6,6 +6,7 @@
 #include "base/base64.h"
 #include "shell/acl/lookup.h"
 #include "shell/app_state.h"
+#include "shell/js_escape.h"
 #include "shell/json_text.h"
 #include "shell/shell_commands.h"
 #include "shell/z85.h"
@@ -86,12 +87,18 @@ void handle_bridge_message(const std::shared_ptr<AppState>& state, const std::st
     call.payload = Json::object();
   }
 
+  call.reply = std::move(reply);
+  route_call(state, window_label, std::move(call));
+}
+
+void route_call(const std::shared_ptr<AppState>& state, const std::string& window_label,
+                Invoke call) {
   auto window = state->find_window(window_label);
   call.origin = judge_origin(window ? window->url() : std::string());
   call.window_label = window_label;
   call.webview_label = window_label;
-  call.reply = reply;
   call.app_state = state;
+  const Reply reply = call.reply;
 
   // The gate: the table decides every shell command; the host's own commands
   // from the program's own pages go to its dispatcher unless a manifest of
@@ -112,6 +119,42 @@ void handle_bridge_message(const std::shared_ptr<AppState>& state, const std::st
   bool recognised = state->command_handler && state->command_handler(std::move(call));
   // A name the handler released unanswered; an answer it already gave wins.
   if (!recognised) reject_text(reply, "Command " + name + " not found");
+}
+
+bool opens_in_system_handler(std::string_view url) {
+  for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
+    if (url.size() < scheme.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < scheme.size() && same; ++i) {
+      char c = url[i];
+      same = (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) == scheme[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+void open_new_window_address(const std::shared_ptr<AppState>& state,
+                             const std::string& window_label, std::string url) {
+  if (!opens_in_system_handler(url)) return;
+  std::weak_ptr<AppState> weak = state;
+  Invoke call;
+  call.name = std::string(kPluginPrefix) + "opener|open_url";
+  call.payload = Json{{"url", url}};
+  // A refusal goes to the page's console, as a refused openUrl of the page's
+  // own would; a page of another origin hears nothing.
+  call.reply = Reply([weak, window_label, url](bool ok, Json value) {
+    auto state = weak.lock();
+    if (ok || !state) return;
+    std::string text = value.is_string() ? value.get<std::string>() : "could not open " + url;
+    state->backend->post([weak, window_label, text = std::move(text)] {
+      auto state = weak.lock();
+      auto window = state ? state->find_window(window_label) : nullptr;
+      if (!window || judge_origin(window->url()).kind != OriginKind::Local) return;
+      (void)window->eval("console.error(" + js_json_literal(Json(text)) + ");");
+    });
+  });
+  route_call(state, window_label, std::move(call));
 }
 
 }  // namespace kestu::shell

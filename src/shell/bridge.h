@@ -32,4 +32,21 @@ CallOrigin judge_origin(std::string_view top_level_url,
 void handle_bridge_message(const std::shared_ptr<AppState>& app, const std::string& window_label,
                            std::string_view message, Reply reply);
 
+// The gate and routing of one call of the page in window_label, once its
+// message was read (name, payload and reply set): the caller's origin is
+// judged from the window's top-level address.
+void route_call(const std::shared_ptr<AppState>& app, const std::string& window_label,
+                Invoke call);
+
+// True for the addresses that the page's links hand to the system's handler
+// rather than open in the window: "http:", "https:", "mailto:", "tel:".
+bool opens_in_system_handler(std::string_view url);
+
+// An address the page in window_label asked to open in a new window: a web
+// address goes through the gate as the page's own "plugin:opener|open_url"
+// call would (its scope decides; a refusal is written to the page's console);
+// anything else is dropped.
+void open_new_window_address(const std::shared_ptr<AppState>& app,
+                             const std::string& window_label, std::string url);
+
 }  // namespace kestu::shell

@@ -49,12 +49,16 @@ WebViewSetup ShellRunner::webview_setup(const WindowConfig& window) const {
     if (auto state = weak.lock()) return serve_scheme_request(state->context, request);
     return SchemeResponse{.status = 500, .content_type = "text/plain"};
   };
-  setup.main_world_script =
-      main_world_script(context.bridge_scripts, state_->invoke_key, state_->backend->os_name());
+  setup.script_origins = own_origin_patterns(context);
+  setup.main_world_script = main_world_script(context.bridge_scripts, state_->backend->os_name());
   // Left empty: the backend puts in the relay that belongs to its web view.
   setup.isolated_world_script.clear();
+  setup.invoke_key = state_->invoke_key;
   setup.on_message = [weak, label = window.label](std::string message, Reply reply) {
     if (auto state = weak.lock()) handle_bridge_message(state, label, message, std::move(reply));
+  };
+  setup.on_new_window = [weak, label = window.label](std::string url) {
+    if (auto state = weak.lock()) open_new_window_address(state, label, std::move(url));
   };
   setup.on_window_event = [weak](Window& w, WindowEvent& event) {
     if (auto state = weak.lock()) state->on_window_event(w, event);

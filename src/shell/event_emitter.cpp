@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/bridge.h"
 #include "shell/js_escape.h"
 
 namespace kestu::shell {
@@ -12,6 +13,21 @@ EventEmitter::EventEmitter(Post post, Windows windows)
 namespace {
 constexpr std::string_view kDispatchOpen = "window.__KESTU_INTERNALS__.dispatch([";
 constexpr std::string_view kDispatchClose = "]);";
+
+// "scheme://host[:port]" of an absolute address: what the page's own
+// location.protocol + "//" + location.host reads while it shows that address.
+std::string_view scheme_and_host(std::string_view url) {
+  auto authority = url.find("://");
+  if (authority == std::string_view::npos) return url;
+  return url.substr(0, url.find('/', authority + 3));
+}
+
+// The page may have moved on by the time the script runs: it then checks
+// where it runs. Location's attributes cannot be redefined by page scripts.
+std::string origin_guard(std::string_view url) {
+  return "if(location.protocol+\"//\"+location.host===" +
+         js_json_literal(Json(std::string(scheme_and_host(url)))) + ")";
+}
 }  // namespace
 
 void EventEmitter::emit(std::optional<std::string> target, std::string_view event,
@@ -46,8 +62,12 @@ void EventEmitter::flush() {
   std::size_t total = kDispatchOpen.size() + kDispatchClose.size();
   for (const auto& e : events) total += e.literal.size() + 1;
   for (const auto& window : windows_()) {
-    std::string script;
-    script.reserve(total);
+    // Only the program's own pages hear host events; a page of another origin
+    // that the window shows now loses them (they are not kept for later).
+    const std::string url = window->url();
+    if (judge_origin(url).kind != OriginKind::Local) continue;
+    std::string script = origin_guard(url);
+    script.reserve(script.size() + total);
     script += kDispatchOpen;
     bool any = false;
     for (const auto& e : events) {

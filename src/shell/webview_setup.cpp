@@ -1,5 +1,6 @@
 #include "shell/webview_setup.h"
 
+#include "shell/bridge.h"
 #include "shell/js_escape.h"
 #ifdef KESTU_SHELL_HAS_SCHEME
 #include "shell/scheme/serve_asset.h"
@@ -36,20 +37,31 @@ std::string start_url(const WindowConfig& window, const Context& context) {
   return std::string(kShellScheme) + "://" + kShellHost + "/" + std::string(page);
 }
 
-std::string main_world_script(const std::vector<BridgeScript>& scripts, std::string_view key,
+std::string main_world_script(const std::vector<BridgeScript>& scripts,
                               std::string_view os_name) {
   std::string joined;
   for (std::size_t i = 0; i < scripts.size(); ++i) {
     std::string source = scripts[i].source;
-    // Only the core script carries the key; plugin scripts never see it.
-    if (scripts[i].name == "core") {
-      fill_placeholder(source, kInvokeKeyPlaceholder, key);
-      fill_placeholder(source, kOsNamePlaceholder, os_name);
-    }
+    if (scripts[i].name == "core") fill_placeholder(source, kOsNamePlaceholder, os_name);
     joined += source;
     joined += "\n;\n";
   }
   return joined;
+}
+
+std::string relay_with_key(std::string relay, std::string_view key) {
+  fill_placeholder(relay, kInvokeKeyPlaceholder, key);
+  return relay;
+}
+
+std::vector<std::string> own_origin_patterns(const Context& context) {
+  std::vector<std::string> patterns{std::string(kShellScheme) + "://" + kShellHost + "/*"};
+#ifdef KESTU_DEV_BUILD
+  if (!context.config.build.dev_url.empty()) patterns.push_back(std::string(kDevelopmentOrigin) + "*");
+#else
+  (void)context;
+#endif
+  return patterns;
 }
 
 SchemeResponse serve_scheme_request(const Context& context, const SchemeRequest& request) {

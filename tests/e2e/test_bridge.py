@@ -39,16 +39,19 @@ class Bridge(harness.ProgramTest):
         self.assertEqual(harness.invoke(self.session, "irc_send "),
                          {"ok": False, "error": "Command irc_send  not found"})
 
-    def test_wrong_or_missing_key_is_refused(self):
+    def test_a_key_the_page_names_is_judged_as_it_is(self):
+        # The relay adds the real key only to calls that name none; a key the
+        # page writes itself goes to the host unchanged and is refused.
         cases = [
             {"key": "00000000000000000000", "cmd": "app_platform", "payload": {}, "id": 900001},
-            {"cmd": "app_platform", "payload": {}, "id": 900002},
             {"key": None, "cmd": "app_platform", "payload": {}, "id": 900003},
         ]
         for case in cases:
             with self.subTest(case=case):
                 self.assertEqual(harness.raw_call(self.session, case),
                                  {"ok": False, "error": "invalid invoke key"})
+        self.assertEqual(harness.raw_call(self.session, {"cmd": "app_platform", "id": 900002}),
+                         {"ok": True, "value": "linux-x86_64"})
 
     def test_malformed_message_is_refused(self):
         answer = harness.raw_call(self.session, {"id": 900010})
@@ -114,7 +117,7 @@ class Bridge(harness.ProgramTest):
 class OtherOrigin(harness.ProgramTest):
     """A page of another origin in the program's window."""
 
-    def test_calls_are_refused_by_acl(self):
+    def test_gets_neither_bridge_nor_relay(self):
         origin = self.desk.serve_http({
             "/page.html": ("text/html", REMOTE_PAGE),
             "/frame.html": ("text/html", b"<!doctype html><p>frame</p>"),
@@ -123,9 +126,11 @@ class OtherOrigin(harness.ProgramTest):
         harness.wait_until(lambda: self.session.execute("return document.title") == "remote",
                            what="the remote page")
         self.assertEqual(harness.invoke(self.session, "app_platform"),
-                         {"ok": False, "error": "Command app_platform not allowed by ACL"})
-        self.assertEqual(harness.invoke(self.session, "plugin:app|version"),
-                         {"ok": False, "error": "Command plugin:app|version not allowed by ACL"})
+                         {"ok": False, "error": "no bridge"})
+        self.assertEqual(self.session.execute("""
+            const handlers = window.webkit && window.webkit.messageHandlers;
+            return [typeof window.__KESTU_INTERNALS__, handlers ? typeof handlers.kestu : 'undefined'];
+        """), ["undefined", "undefined"])
 
         # A frame inside it gets neither the bridge nor the handler either.
         frame = self.session.execute("""

@@ -28,17 +28,11 @@ class DeepLinkFixture : public HostFixture {
   // "deep-link" events the page of "main" received so far (after the loop turns).
   int deep_link_events() {
     backend_->run_pending();
-    constexpr std::string_view head = "window.__KESTU_INTERNALS__.dispatch(";
     int count = 0;
-    for (const auto& script : main_->evaluated_scripts()) {
-      if (!script.starts_with(head)) continue;
-      auto events = shell::Json::parse(script.substr(head.size(), script.size() - head.size() - 2),
-                                       nullptr, false);
-      for (const auto& event : events) {
-        if (event.value("event", "") == "deep-link") {
-          EXPECT_TRUE(event["payload"].is_null());
-          ++count;
-        }
+    for (const auto& event : main_->dispatched_events()) {
+      if (event.value("event", "") == "deep-link") {
+        EXPECT_TRUE(event["payload"].is_null());
+        ++count;
       }
     }
     return count;

@@ -95,23 +95,7 @@ class IrcFixture : public HostFixture {
   }
 
   // Every event the main page was given, in order.
-  std::vector<shell::Json> page_events() const {
-    static constexpr std::string_view kOpen = "window.__KESTU_INTERNALS__.dispatch(";
-    static constexpr std::string_view kClose = ");";
-    std::vector<shell::Json> events;
-    for (const std::string& script : main_->evaluated_scripts()) {
-      std::string_view s = script;
-      if (s.substr(0, kOpen.size()) != kOpen || s.size() < kOpen.size() + kClose.size()) continue;
-      s = s.substr(kOpen.size(), s.size() - kOpen.size() - kClose.size());
-      auto batch = shell::Json::parse(s, nullptr, /*allow_exceptions=*/false);
-      if (!batch.is_array()) {
-        ADD_FAILURE() << "not an event batch: " << script;
-        continue;
-      }
-      for (auto& event : batch) events.push_back(std::move(event));
-    }
-    return events;
-  }
+  std::vector<shell::Json> page_events() const { return main_->dispatched_events(); }
 
   // Runs the main loop until pred holds for the page's events; false at the
   // deadline.

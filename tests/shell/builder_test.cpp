@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/js_escape.h"
+#include "shell/webview_setup.h"
 #include "shell_fixture.h"
 
 namespace kestu::shell::test {
@@ -160,9 +161,14 @@ TEST(Builder, WebViewsGetTheSchemeStartAddressAndFilledScripts) {
   EXPECT_EQ(setup.scheme, "kestu");
   EXPECT_EQ(setup.local_host, "localhost");
   EXPECT_EQ(setup.start_url, "kestu://localhost/pages/start.html");
+  // The page's world carries no key: only the isolated world's relay gets it.
   EXPECT_EQ(setup.main_world_script,
-            "const KEY = " + js_json_literal(key) +
-                "; const OS = \"linux\";\n;\n/* __KESTU_INVOKE_KEY__ stays out of plugins */\n;\n");
+            "const KEY = '__KESTU_INVOKE_KEY__'; const OS = \"linux\";\n;\n"
+            "/* __KESTU_INVOKE_KEY__ stays out of plugins */\n;\n");
+  EXPECT_EQ(setup.invoke_key, key);
+  EXPECT_EQ(relay_with_key("const K = '__KESTU_INVOKE_KEY__';", key),
+            "const K = " + js_json_literal(key) + ";");
+  EXPECT_EQ(setup.script_origins, std::vector<std::string>{"kestu://localhost/*"});
   // Without assets the scheme answers with an error, not a crash.
   auto response = setup.serve(SchemeRequest{"kestu://localhost/index.html", "/index.html", "GET"});
   EXPECT_EQ(response.status, 500);

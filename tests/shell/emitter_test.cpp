@@ -10,9 +10,12 @@
 namespace kestu::shell::test {
 namespace {
 
-constexpr std::string_view kDispatchHead = "window.__KESTU_INTERNALS__.dispatch(";
+constexpr std::string_view kDispatchHead =
+    "if(location.protocol+\"//\"+location.host===\"kestu://localhost\")"
+    "window.__KESTU_INTERNALS__.dispatch(";
 
-// The events array of one dispatch script.
+// The events array of one dispatch script, which runs only where the page
+// still shows the program's own origin.
 Json events_of(const std::string& script) {
   EXPECT_EQ(script.substr(0, kDispatchHead.size()), kDispatchHead);
   EXPECT_EQ(script.substr(script.size() - 2), ");");
@@ -112,6 +115,27 @@ TEST_F(EmitterTest, EmitsFromOtherThreadsArriveWholeAndInEachThreadsOrder) {
     }
   }
   EXPECT_EQ(total, std::size_t(kThreads * kEach));
+}
+
+TEST_F(EmitterTest, APageOfAnotherOriginGetsNoEventsNowOrLater) {
+  for (const char* url : {"http://127.0.0.1:8080/", "https://kestu.example/", "kestu://evil/",
+                          "kestu://localhost.evil/", "about:blank", ""}) {
+    SCOPED_TRACE(url);
+    other_->navigate(url);
+    ASSERT_TRUE(app().emit("irc-line", {{"line", "secret"}}).ok());
+    ASSERT_TRUE(app().emit_to("other", "deep-link", nullptr).ok());
+    backend_->run_pending();
+    EXPECT_TRUE(other_->evaluated_scripts().empty());
+    // Back on its own page it hears new events only: nothing was kept.
+    other_->navigate("kestu://localhost/index.html");
+    ASSERT_TRUE(app().emit("irc-status", nullptr).ok());
+    backend_->run_pending();
+    ASSERT_EQ(other_->evaluated_scripts().size(), 1u);
+    EXPECT_EQ(events_of(other_->evaluated_scripts()[0]),
+              Json::parse(R"([{"event":"irc-status","payload":null}])"));
+    other_->clear_records();
+  }
+  EXPECT_FALSE(main_->evaluated_scripts().empty());  // the own page went on hearing them
 }
 
 TEST_F(EmitterTest, ADestroyedWindowGetsNothingAndOthersStillDo) {

@@ -120,14 +120,8 @@ class UpdaterTest : public shell::test::ShellFixture {
   std::vector<Json> progress_events() {
     backend_->run_pending();
     std::vector<Json> events;
-    const std::string open = "window.__KESTU_INTERNALS__.dispatch(";
-    for (const auto& script : main_->evaluated_scripts()) {
-      if (script.rfind(open, 0) != 0) continue;
-      Json batch =
-          Json::parse(script.substr(open.size(), script.size() - open.size() - 2), nullptr, false);
-      for (const auto& item : batch) {
-        if (item.value("event", "") == kDownloadEvent) events.push_back(item["payload"]);
-      }
+    for (const auto& item : main_->dispatched_events()) {
+      if (item.value("event", "") == kDownloadEvent) events.push_back(item["payload"]);
     }
     return events;
   }

@@ -64,19 +64,25 @@ std::string message_text(JSCValue* value) {
 }  // namespace
 
 BridgeChannel::BridgeChannel(WebKitUserContentManager* manager,
+                             const std::vector<std::string>& origins,
                              const std::string& main_world_script,
                              const std::string& isolated_world_script, MessageFn on_message)
     : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))),
       on_message_(std::move(on_message)) {
+  // WebKit's allow list: a page of any other origin gets neither script, so
+  // neither the bridge object nor the relay that holds the key.
+  std::vector<const char*> allow;
+  for (const auto& origin : origins) allow.push_back(origin.c_str());
+  allow.push_back(nullptr);
   WebKitUserScript* main_world =
       webkit_user_script_new(main_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
   webkit_user_content_manager_add_script(manager_, main_world);
   webkit_user_script_unref(main_world);
 
   WebKitUserScript* relay = webkit_user_script_new_for_world(
       isolated_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorldName, nullptr, nullptr);
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorldName, allow.data(), nullptr);
   webkit_user_content_manager_add_script(manager_, relay);
   webkit_user_script_unref(relay);
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/invoke.h"
 
@@ -22,9 +23,11 @@ std::string answer_text(bool ok, const Json& value);
 
 class BridgeChannel {
  public:
-  // Adds both scripts (top frame, document start) and the handler to `manager`.
-  BridgeChannel(WebKitUserContentManager* manager, const std::string& main_world_script,
-                const std::string& isolated_world_script, MessageFn on_message);
+  // Adds both scripts (top frame, document start, only in pages whose address
+  // matches one of `origins`) and the handler to `manager`.
+  BridgeChannel(WebKitUserContentManager* manager, const std::vector<std::string>& origins,
+                const std::string& main_world_script, const std::string& isolated_world_script,
+                MessageFn on_message);
   ~BridgeChannel();
   BridgeChannel(const BridgeChannel&) = delete;
   BridgeChannel& operator=(const BridgeChannel&) = delete;

@@ -8,6 +8,7 @@
 #include "shell/backends/gtk/main_queue.h"
 #include "shell/backends/gtk/scheme_handler.h"
 #include "shell/bridge/bridge_scripts.h"
+#include "shell/webview_setup.h"
 
 namespace kestu::shell::gtk {
 
@@ -43,10 +44,11 @@ void GtkShellWindow::build(const WindowConfig& config, GdkPixbuf* icon,
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   // The shell may leave the relay to the backend: it is the same for every page.
-  const std::string relay =
-      setup_.isolated_world_script.empty() ? isolated_relay_script() : setup_.isolated_world_script;
-  bridge_ =
-      std::make_unique<BridgeChannel>(content, setup_.main_world_script, relay, setup_.on_message);
+  const std::string relay = setup_.isolated_world_script.empty()
+                                ? relay_with_key(isolated_relay_script(), setup_.invoke_key)
+                                : setup_.isolated_world_script;
+  bridge_ = std::make_unique<BridgeChannel>(content, setup_.script_origins,
+                                            setup_.main_world_script, relay, setup_.on_message);
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
                    "is-controlled-by-automation", automation.active(), nullptr));
@@ -96,6 +98,8 @@ void GtkShellWindow::build(const WindowConfig& config, GdkPixbuf* icon,
   // Presses are noted before the edge resizer sees them; it takes only those
   // inside the resize border.
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShellWindow::on_press), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShellWindow::on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(&GtkShellWindow::on_create), this);
   resizer_ = std::make_unique<EdgeResizer>(window_, GTK_WIDGET(view_));
 
   if (automation.active()) {
@@ -481,6 +485,33 @@ gboolean GtkShellWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer se
     window->last_press_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
   }
   return FALSE;
+}
+
+// The program has one web view: what the page would open in a new window
+// (a link or form aimed at one, window.open) never makes a second one; the
+// address goes to the shell, which hands web addresses to the opener. Links
+// and forms ask first (the new-window decision, ignored here); window.open
+// asks for the view itself.
+void GtkShellWindow::hand_over_new_window(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri && *uri && setup_.on_new_window) setup_.on_new_window(uri);
+}
+
+gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  static_cast<GtkShellWindow*>(self)->hand_over_new_window(
+      webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* GtkShellWindow::on_create(WebKitWebView*, WebKitNavigationAction* action,
+                                     gpointer self) {
+  static_cast<GtkShellWindow*>(self)->hand_over_new_window(action);
+  return nullptr;
 }
 
 void GtkShellWindow::on_scale(GObject*, GParamSpec*, gpointer self) {

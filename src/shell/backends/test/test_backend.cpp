@@ -259,6 +259,22 @@ void TestWindow::deliver_message(std::string message) {
   setup_.on_message(std::move(message), std::move(reply));
 }
 
+std::vector<Json> TestWindow::dispatched_events() const {
+  static constexpr std::string_view kOpen = "window.__KESTU_INTERNALS__.dispatch(";
+  static constexpr std::string_view kClose = ");";
+  std::vector<Json> events;
+  for (const std::string& script : evaluated_scripts()) {
+    std::string_view s = script;
+    auto at = s.find(kOpen);
+    if (at == std::string_view::npos || !s.ends_with(kClose)) continue;
+    s = s.substr(at + kOpen.size(), s.size() - at - kOpen.size() - kClose.size());
+    Json batch = Json::parse(s, nullptr, /*allow_exceptions=*/false);
+    if (!batch.is_array()) continue;
+    for (auto& event : batch) events.push_back(std::move(event));
+  }
+  return events;
+}
+
 std::vector<std::string> TestWindow::evaluated_scripts() const {
   std::lock_guard lock(records_mutex_);
   return scripts_;

@@ -88,6 +88,9 @@ class TestWindow final : public Window {
   bool request_close();
   // Any thread.
   std::vector<std::string> evaluated_scripts() const;
+  // Every host event the page was given, in order: the items of each event
+  // batch among the evaluated scripts.
+  std::vector<Json> dispatched_events() const;
   std::size_t evaluated_count() const;
   std::vector<PageAnswer> answers() const;
   void clear_records();

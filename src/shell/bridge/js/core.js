@@ -1,13 +1,13 @@
-// The page's global bridge object, put into the top frame of every page at
-// document start, before the page's own scripts. The invoke key lives only in
-// this closure. Calls travel as JSON text in a DOM event to the relay of the
-// shell's isolated world, which alone can reach the host's message handler.
+// The page's global bridge object, put into the top frame of the program's own
+// pages at document start, before the page's own scripts. Calls travel as JSON
+// text in a DOM event to the relay of the shell's isolated world, which alone
+// can reach the host's message handler and alone adds the invoke key: a page
+// script that listens for the call event sees the call, never the key.
 (function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__KESTU__')) return;
 
   // Taken now, before any page script can replace them.
-  const KEY = '__KESTU_INVOKE_KEY__';
   const OS_NAME = '__KESTU_OS_NAME__';
   const stringify = JSON.stringify;
   const defineProperty = Object.defineProperty;
@@ -51,10 +51,8 @@
       const id = nextCallId++;
       let text;
       try {
-        // The key is spliced in as text and never handed to JSON.stringify:
-        // a toJSON the page put on a prototype would see every object and
-        // string that stringify walks. Z85 needs no escaping inside quotes.
-        const head = '{"key":"' + KEY + '","id":' + id + ',"cmd":' + stringify(String(cmd));
+        // The call's head starts with its number: the relay relies on that.
+        const head = '{"id":' + id + ',"cmd":' + stringify(String(cmd));
         const bytes = asBytes(args);
         if (bytes) {
           text = head + ',"bytes":"' + base64(bytes) + '"}';

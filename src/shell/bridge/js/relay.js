@@ -1,12 +1,15 @@
 // The relay of the shell's isolated world: only the top frame's shell scripts
 // share this world, so only they reach the host's message handler "kestu".
-// It forwards the main world's call texts unchanged and hands each answer
-// back tagged with the call's id. Answers always resolve: {ok, value|error}.
+// It puts the invoke key in front of each call text of the main world (the
+// key lives only in this world) and hands each answer back tagged with the
+// call's id. Answers always resolve: {ok, value|error}.
 (function () {
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers.kestu;
   if (!handler) return;
+  // Z85 needs no escaping inside quotes.
+  const KEY_HEAD = '{"key":"' + '__KESTU_INVOKE_KEY__' + '",';
 
   function answer(id, result) {
     const text = JSON.stringify({id: id, answer: result});
@@ -18,14 +21,19 @@
     event.stopImmediatePropagation();
     const text = event.detail;
     if (typeof text !== 'string') return;
-    let id;
+    let call;
     try {
-      id = JSON.parse(text).id;
+      call = JSON.parse(text);
     } catch (e) {
       return;
     }
-    if (typeof id !== 'number') return;
-    handler.postMessage(text).then(
+    if (!call || typeof call !== 'object' || typeof call.id !== 'number') return;
+    // A text that names a key of its own goes as it is: the host judges that
+    // key, so a page script can never pass a key off as the relay's.
+    const message = Object.prototype.hasOwnProperty.call(call, 'key') || text[0] !== '{'
+      ? text : KEY_HEAD + text.slice(1);
+    const id = call.id;
+    handler.postMessage(message).then(
       function (result) { answer(id, result); },
       function (error) {
         answer(id, {ok: false, error: String(error && error.message ? error.message : error)});
