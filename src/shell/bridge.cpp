@@ -47,16 +47,6 @@ void route_plugin_command(const std::shared_ptr<AppState>& state, Invoke& call) 
 
 }  // namespace
 
-CallOrigin judge_origin(std::string_view url, std::span<const std::string> other_schemes) {
-  bool local = starts_with(url, kLocalOrigin);
-  for (const std::string& scheme : other_schemes)
-    local = local || starts_with(url, "http://" + scheme + ".localhost/");
-#ifdef KESTU_DEV_BUILD
-  local = local || starts_with(url, kDevelopmentOrigin);
-#endif
-  return CallOrigin{local ? OriginKind::Local : OriginKind::Remote, std::string(url)};
-}
-
 void handle_bridge_message(const std::shared_ptr<AppState>& state, const std::string& window_label,
                            std::string_view message, Reply reply) {
   Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);

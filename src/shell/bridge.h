@@ -9,20 +9,11 @@
 #include <string_view>
 
 #include "shell/invoke.h"
+#include "shell/origin.h"
 
 namespace kestu::shell {
 
 class AppState;
-
-inline constexpr std::string_view kLocalOrigin = "kestu://localhost/";
-inline constexpr std::string_view kDevelopmentOrigin = "http://localhost:5174/";
-
-// Local only for the shell's own scheme under its local host, a
-// "http://SCHEME.localhost/" address of another scheme the host registered
-// (and, in a development build, the development server); every other address
-// is remote.
-CallOrigin judge_origin(std::string_view top_level_url,
-                        std::span<const std::string> other_schemes = {});
 
 // Handles the text {"key":…,"cmd":…,"payload":…} (or "bytes": base64 in place
 // of "payload") that the window labelled window_label sent. Answers through

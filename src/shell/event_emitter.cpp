@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/bridge.h"
+#include "shell/origin.h"
 #include "shell/js_escape.h"
 
 namespace kestu::shell {
