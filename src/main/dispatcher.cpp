@@ -19,12 +19,9 @@ Answer decode_and_run(const CommandRow& row, shell::App& app, const shell::Invok
       return fail("state `DeepLinks` is not managed for command `" + std::string(row.name) + "`");
     }
   }
-  body_call.args.reserve(row.args.size());
-  for (const auto& spec : row.args) {
-    auto value = decode_argument(call.payload, row.name, spec, call.payload_text);
-    if (!value) return std::move(value).take_error();
-    body_call.args.push_back(std::move(value).value());
-  }
+  auto args = decode_arguments(row, call);
+  if (!args) return std::move(args).take_error();
+  body_call.args = std::move(args).value();
   return row.body(body_call);
 }
 
@@ -37,6 +34,17 @@ void answer(const shell::Reply& reply, Answer result) {
 }
 
 }  // namespace
+
+Result<std::vector<ArgValue>> decode_arguments(const CommandRow& row, const shell::Invoke& call) {
+  std::vector<ArgValue> args;
+  args.reserve(row.args.size());
+  for (const auto& spec : row.args) {
+    auto value = decode_argument(call.payload, row.name, spec, call.payload_text);
+    if (!value) return std::move(value).take_error();
+    args.push_back(std::move(value).value());
+  }
+  return args;
+}
 
 bool dispatch_command(shell::Invoke call) {
   auto id = match_command(call.name);

@@ -4,6 +4,9 @@
 // runtime) and answers the call exactly once.
 #pragma once
 
+#include <vector>
+
+#include "main/command_table.h"
 #include "shell/app.h"
 #include "shell/invoke.h"
 
@@ -13,5 +16,9 @@ namespace kestu::host {
 // or by its task); false when it released the call unanswered. The
 // application handle comes from the call.
 bool dispatch_command(shell::Invoke call);
+
+// The row's arguments decoded from the call's payload, in row order; the
+// first that fails gives the rejection text.
+Result<std::vector<ArgValue>> decode_arguments(const CommandRow& row, const shell::Invoke& call);
 
 }  // namespace kestu::host

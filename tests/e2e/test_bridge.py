@@ -1,6 +1,7 @@
 """The command bridge seen from the page: answers, refusals of a wrong key
 and of other origins, and what frames can reach."""
 
+import time
 import unittest
 
 import harness
@@ -151,6 +152,23 @@ class OtherOrigin(harness.ProgramTest):
         finally:
             self.session.switch_to_top()
         self.assertEqual(seen, ["undefined", "undefined"])
+
+
+class IdleHost(harness.ProgramTest):
+    """WebKit lets the host side's JavaScript context go once no message has
+    reached it for ten seconds; tearing down that engine must not end the
+    program (a sanitizer build once stopped there)."""
+
+    def test_program_outlives_the_release_of_its_script_context(self):
+        answered = {"ok": True, "value": "linux-x86_64"}
+        self.assertEqual(harness.invoke(self.session, "app_platform"), answered)
+        # The release is checked every ten seconds, so 25 s without a message
+        # see it happen; the driver's next request fails once the program is gone.
+        idle_until = time.monotonic() + 25
+        while time.monotonic() < idle_until:
+            self.assertTrue(self.session.url().startswith("kestu://localhost/"))
+            time.sleep(0.5)
+        self.assertEqual(harness.invoke(self.session, "app_platform"), answered)
 
 
 if __name__ == "__main__":

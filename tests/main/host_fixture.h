@@ -24,19 +24,8 @@
 
 namespace kestu::host::testing {
 
-// No web client files: the tests here serve no page.
-class NoAssets final : public shell::AssetProvider {
- public:
-  void setup_assets() override {}
-  std::optional<std::vector<std::uint8_t>> read_asset(std::string_view) const override {
-    return std::nullopt;
-  }
-  std::vector<shell::StoredAsset> list_assets() const override { return {}; }
-  std::vector<shell::PolicyHash> page_policy_hashes(std::string_view) const override { return {}; }
-};
-
 inline shell::Context host_context() {
-  auto context = context::app_context(std::make_unique<NoAssets>());
+  auto context = context::app_context(std::make_unique<shell::NoAssets>());
   EXPECT_TRUE(context.ok());
   return std::move(context).value();
 }

@@ -10,7 +10,7 @@
 namespace kestu::host {
 namespace {
 
-using testing::NoAssets;
+using shell::NoAssets;
 
 TEST(HostFacilities, SixInRegistrationOrder) {
   auto list = host_facilities();

@@ -48,4 +48,15 @@ class AssetProvider {
   virtual std::vector<PolicyHash> page_policy_hashes(std::string_view key) const = 0;
 };
 
+// An empty table, for a host that serves no page (tests, fuzz targets).
+class NoAssets final : public AssetProvider {
+ public:
+  void setup_assets() override {}
+  std::optional<std::vector<std::uint8_t>> read_asset(std::string_view) const override {
+    return std::nullopt;
+  }
+  std::vector<StoredAsset> list_assets() const override { return {}; }
+  std::vector<PolicyHash> page_policy_hashes(std::string_view) const override { return {}; }
+};
+
 }  // namespace kestu::shell
