@@ -6,6 +6,7 @@
 #include "base/base64.h"
 #include "shell/acl/lookup.h"
 #include "shell/app_state.h"
+#include "shell/json_io.h"
 #include "shell/json_text.h"
 #include "shell/shell_commands.h"
 #include "shell/z85.h"
@@ -58,7 +59,14 @@ CallOrigin judge_origin(std::string_view url, std::span<const std::string> other
 
 void handle_bridge_message(const std::shared_ptr<AppState>& state, const std::string& window_label,
                            std::string_view message, Reply reply) {
-  Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  auto read = read_json(message);
+  if (!read) {
+    // A message too deep says so; any other fault keeps the one short text.
+    const bool too_deep = read.error() == too_deep_text();
+    return reject_text(reply, too_deep ? std::string(kInvalidMessage) + ": " + read.error()
+                                       : std::string(kInvalidMessage));
+  }
+  Json& parsed = *read;
   if (!parsed.is_object()) return reject_text(reply, kInvalidMessage);
 
   // The key first: without it nothing else of the message is looked at.

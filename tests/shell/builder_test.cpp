@@ -161,7 +161,7 @@ TEST(Builder, WebViewsGetTheSchemeStartAddressAndFilledScripts) {
   EXPECT_EQ(setup.local_host, "localhost");
   EXPECT_EQ(setup.start_url, "kestu://localhost/pages/start.html");
   EXPECT_EQ(setup.main_world_script,
-            "const KEY = " + js_json_literal(key) +
+            "const KEY = " + js_string_literal(key) +
                 "; const OS = \"linux\";\n;\n/* __KESTU_INVOKE_KEY__ stays out of plugins */\n;\n");
   // Without assets the scheme answers with an error, not a crash.
   auto response = setup.serve(SchemeRequest{"kestu://localhost/index.html", "/index.html", "GET"});
