@@ -30,19 +30,40 @@ bool json_depth_within(const Json& value, std::size_t max_depth) {
   return true;
 }
 
+namespace {
+
+// Whether the arrays and objects written in text nest no deeper than
+// max_depth. Exact for valid JSON; for anything else the reader fails anyway.
+bool text_depth_within(std::string_view text, std::size_t max_depth) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<Json> read_json(std::string_view text, std::size_t max_depth) {
-  bool too_deep = false;
-  // depth is the number of arrays and objects around the one that opens.
-  // The reader cannot be stopped from here; a level too deep is dropped
-  // instead, so nothing deeper is ever built.
-  auto bound = [&](int depth, Json::parse_event_t event, Json&) {
-    const bool opens =
-        event == Json::parse_event_t::array_start || event == Json::parse_event_t::object_start;
-    if (opens && static_cast<std::size_t>(depth) >= max_depth) too_deep = true;
-    return !too_deep;
-  };
-  Json value = Json::parse(text, bound, /*allow_exceptions=*/false);
-  if (too_deep) return fail(too_deep_text(max_depth));
+  // Measured on the text first, so a value too deep is never built.
+  if (!text_depth_within(text, max_depth)) return fail(too_deep_text(max_depth));
+  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return fail("not valid JSON");
   return value;
 }
