@@ -1,13 +1,14 @@
 #include "context/access_control.h"
 
 #include "shell/acl/resolve.h"
+#include "shell/json_io.h"
 
 namespace kestu::context {
 namespace {
 
 Result<shell::Json> parse(std::string_view text, std::string_view what) {
-  shell::Json json = shell::Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) return fail(std::string(what) + " is not valid JSON");
+  auto json = shell::read_json(text);
+  if (!json) return fail(std::string(what) + " is " + json.error());
   return json;
 }
 

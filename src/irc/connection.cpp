@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "base/callback_guard.h"
 #include "base/system_error.h"
 #include "irc/line_decoding.h"
 #include "irc/line_framer.h"
@@ -96,7 +97,9 @@ void emit_irc_status(IrcHost& app, std::string_view id, std::string_view status,
 
 void run_connection(std::shared_ptr<IrcHost> app, std::string id, OutgoingReceiver queue,
                     std::unique_ptr<IrcStream> stream) {
-  const auto reason = serve(*app, id, queue, *stream);
+  // A fault while serving ends this connection only, as a lost one.
+  std::optional<std::string_view> reason = kConnectionLost;
+  guarded("irc connection", [&] { reason = serve(*app, id, queue, *stream); });
   // The id is free again before the page hears "fechado".
   app->registry().remove(id);
   emit_irc_status(*app, id, kStatusClosed, reason);

@@ -3,10 +3,17 @@
 #include <limits>
 #include <optional>
 
+#include "shell/json_io.h"
 #include "shell/json_text.h"
 
 namespace kestu::host {
 namespace {
+
+// A scalar's JSON text. It has no depth, so writing cannot fail; a text that
+// is not UTF-8 is written with U+FFFD instead of throwing.
+std::string scalar_text(const shell::Json& scalar) {
+  return shell::write_json(scalar).value();
+}
 
 // What was received, named the way the reasons name it.
 std::string received(const shell::Json& value) {
@@ -14,14 +21,14 @@ std::string received(const shell::Json& value) {
     case shell::Json::value_t::null:
       return "null";
     case shell::Json::value_t::boolean:
-      return "boolean `" + value.dump() + "`";
+      return "boolean `" + scalar_text(value) + "`";
     case shell::Json::value_t::number_integer:
     case shell::Json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
+      return "integer `" + scalar_text(value) + "`";
     case shell::Json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
+      return "floating point `" + scalar_text(value) + "`";
     case shell::Json::value_t::string:
-      return "string " + value.dump();
+      return "string " + scalar_text(value);
     case shell::Json::value_t::array:
       return "sequence";
     case shell::Json::value_t::object:

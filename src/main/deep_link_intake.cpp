@@ -10,6 +10,7 @@
 #include "main/main_window.h"
 #include "shell/app_state.h"
 #include "shell/facilities/deep_link/deep_link.h"
+#include "shell/json_io.h"
 
 namespace kestu::host {
 namespace {
@@ -32,8 +33,9 @@ std::optional<std::vector<url::Url>> links_of_payload(const std::string& payload
   // Strict JSON: no comments, nothing but white space after the value. A NUL
   // byte is never valid JSON, yet the reader would take it for the end.
   if (payload.find('\0') != std::string::npos) return std::nullopt;
-  auto json = shell::Json::parse(payload, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded() || !json.is_array()) return std::nullopt;
+  auto read = shell::read_json(payload);
+  if (!read || !read->is_array()) return std::nullopt;
+  const shell::Json& json = *read;
   std::vector<url::Url> links;
   links.reserve(json.size());
   for (const auto& element : json) {

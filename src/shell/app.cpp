@@ -20,13 +20,11 @@ void* App::state_ptr(std::type_index type) const {
 }
 
 Status App::emit(std::string_view event, const Json& payload) const {
-  state_->emitter->emit(std::nullopt, event, payload);
-  return {};
+  return state_->emitter->emit(std::nullopt, event, payload);
 }
 
 Status App::emit_to(std::string_view target, std::string_view event, const Json& payload) const {
-  state_->emitter->emit(std::string(target), event, payload);
-  return {};
+  return state_->emitter->emit(std::string(target), event, payload);
 }
 
 ListenerId App::listen(std::string event,

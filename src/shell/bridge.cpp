@@ -7,6 +7,7 @@
 #include "shell/acl/lookup.h"
 #include "shell/app_state.h"
 #include "shell/js_escape.h"
+#include "shell/json_io.h"
 #include "shell/json_text.h"
 #include "shell/shell_commands.h"
 #include "shell/z85.h"
@@ -49,7 +50,14 @@ void route_plugin_command(const std::shared_ptr<AppState>& state, Invoke& call) 
 
 void handle_bridge_message(const std::shared_ptr<AppState>& state, const std::string& window_label,
                            std::string_view message, Reply reply) {
-  Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  auto read = read_json(message);
+  if (!read) {
+    // A message too deep says so; any other fault keeps the one short text.
+    const bool too_deep = read.error() == too_deep_text();
+    return reject_text(reply, too_deep ? std::string(kInvalidMessage) + ": " + read.error()
+                                       : std::string(kInvalidMessage));
+  }
+  Json& parsed = *read;
   if (!parsed.is_object()) return reject_text(reply, kInvalidMessage);
 
   // The key first: without it nothing else of the message is looked at.
@@ -141,7 +149,7 @@ void open_new_window_address(const std::shared_ptr<AppState>& state,
       auto state = weak.lock();
       auto window = state ? state->find_window(window_label) : nullptr;
       if (!window || judge_origin(window->url()).kind != OriginKind::Local) return;
-      (void)window->eval("console.error(" + js_json_literal(Json(text)) + ");");
+      (void)window->eval("console.error(" + js_string_literal(text) + ");");
     });
   });
   route_call(state, window_label, std::move(call));

@@ -17,7 +17,8 @@ class AppState;
 
 // Handles the text {"key":…,"cmd":…,"payload":…} (or "bytes": base64 in place
 // of "payload") that the window labelled window_label sent. Answers through
-// reply: "invalid bridge message", "invalid invoke key" (nothing runs),
+// reply: "invalid bridge message" (with ": nested more than 128 levels deep"
+// for a message nested past kMaxJsonDepth), "invalid invoke key" (nothing runs),
 // "Command NAME not allowed by ACL" for a call the access table refuses (every
 // call of a remote page), "Command NAME not found".
 void handle_bridge_message(const std::shared_ptr<AppState>& app, const std::string& window_label,

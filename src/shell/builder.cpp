@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "base/callback_guard.h"
 #include "shell/app_state.h"
 #include "shell/bridge.h"
 #include "shell/webview_setup.h"
@@ -54,14 +55,23 @@ WebViewSetup ShellRunner::webview_setup(const WindowConfig& window) const {
   // Left empty: the backend puts in the relay that belongs to its web view.
   setup.isolated_world_script.clear();
   setup.invoke_key = state_->invoke_key;
+  // These run inside the web view's and the window's signals: nothing may
+  // throw past them. A call whose handling threw is rejected with the fault.
   setup.on_message = [weak, label = window.label](std::string message, Reply reply) {
-    if (auto state = weak.lock()) handle_bridge_message(state, label, message, std::move(reply));
+    auto state = weak.lock();
+    if (!state) return;
+    const Reply kept = reply;
+    guarded(
+        "bridge message", [&] { handle_bridge_message(state, label, message, std::move(reply)); },
+        [&](const char* what) { kept.reject(Json(std::string("the command failed: ") + what)); });
   };
   setup.on_new_window = [weak, label = window.label](std::string url) {
-    if (auto state = weak.lock()) open_new_window_address(state, label, std::move(url));
+    if (auto state = weak.lock())
+      guarded("new window", [&] { open_new_window_address(state, label, std::move(url)); });
   };
   setup.on_window_event = [weak](Window& w, WindowEvent& event) {
-    if (auto state = weak.lock()) state->on_window_event(w, event);
+    if (auto state = weak.lock())
+      guarded("window event", [&] { state->on_window_event(w, event); });
   };
   return setup;
 }

@@ -26,16 +26,18 @@ std::string_view scheme_and_host(std::string_view url) {
 // where it runs. Location's attributes cannot be redefined by page scripts.
 std::string origin_guard(std::string_view url) {
   return "if(location.protocol+\"//\"+location.host===" +
-         js_json_literal(Json(std::string(scheme_and_host(url)))) + ")";
+         js_string_literal(scheme_and_host(url)) + ")";
 }
 }  // namespace
 
-void EventEmitter::emit(std::optional<std::string> target, std::string_view event,
-                        const Json& payload) {
+Status EventEmitter::emit(std::optional<std::string> target, std::string_view event,
+                          const Json& payload) {
   // Escaped on the emitting thread, so the main thread only joins texts.
   // Written by hand to spare copying the payload into a wrapping object.
-  std::string literal = "{\"event\":" + js_json_literal(Json(std::string(event))) +
-                        ",\"payload\":" + js_json_literal(payload) + "}";
+  auto payload_literal = js_json_literal(payload);
+  if (!payload_literal) return fail("payload " + payload_literal.error());
+  std::string literal =
+      "{\"event\":" + js_string_literal(event) + ",\"payload\":" + *payload_literal + "}";
   bool post_flush = false;
   {
     std::lock_guard lock(mutex_);
@@ -49,6 +51,7 @@ void EventEmitter::emit(std::optional<std::string> target, std::string_view even
       if (auto self = weak.lock()) self->flush();
     });
   }
+  return {};
 }
 
 void EventEmitter::flush() {

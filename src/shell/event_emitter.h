@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "shell/json.h"
 #include "shell/window.h"
 
@@ -23,8 +24,9 @@ class EventEmitter : public std::enable_shared_from_this<EventEmitter> {
   // Made with std::make_shared: a posted flush holds it weakly.
   EventEmitter(Post post, Windows windows);
 
-  // target: the label of the windows that receive it; nullopt for all.
-  void emit(std::optional<std::string> target, std::string_view event, const Json& payload);
+  // target: the label of the windows that receive it; nullopt for all. Fails,
+  // and sends nothing, for a payload nested too deep to write.
+  Status emit(std::optional<std::string> target, std::string_view event, const Json& payload);
 
  private:
   struct Queued {

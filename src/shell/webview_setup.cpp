@@ -16,7 +16,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }
 
 void fill_placeholder(std::string& script, std::string_view placeholder, std::string_view value) {
-  std::string literal = js_json_literal(Json(std::string(value)));
+  std::string literal = js_string_literal(value);
   for (char quote : {'\'', '"'}) {
     std::string quoted = quote + std::string(placeholder) + quote;
     replace_all(script, quoted, literal);

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "base/callback_guard.h"
+
 namespace kestu::tray {
 namespace {
 
@@ -127,10 +129,8 @@ constexpr std::array<ItemMethod, 4> kItemMethods = {{
     {"Scroll", false, MouseButton::Left},
 }};
 
-void item_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                      gpointer user_data) {
-  auto* self = static_cast<TrayDbusObject*>(user_data);
+void run_item_method(TrayDbusObject* self, const gchar* method, GVariant* parameters,
+                     GDBusMethodInvocation* invocation) {
   for (const auto& row : kItemMethods) {
     if (row.name != method) continue;
     if (row.is_click) {
@@ -154,16 +154,41 @@ void item_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*
                                              method);
 }
 
+// The handlers below are where the bus thread's loop calls in: a throw ends
+// there, as an error for the caller.
+void return_failure(GDBusMethodInvocation* invocation, const char* what) {
+  g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", what);
+}
+
+void item_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                      gpointer user_data) {
+  auto* self = static_cast<TrayDbusObject*>(user_data);
+  guarded(
+      "tray item call", [&] { run_item_method(self, method, parameters, invocation); },
+      [&](const char* what) { return_failure(invocation, what); });
+}
+
 GVariant* item_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                             const gchar* name, GError** error, gpointer user_data) {
   auto* self = static_cast<TrayDbusObject*>(user_data);
-  for (const auto& row : kItemProperties) {
-    if (row.name != name) continue;
-    std::lock_guard lock(self->mutex);
-    return row.get(*self);
-  }
-  g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
-  return nullptr;
+  GVariant* value = nullptr;
+  bool found = false;
+  guarded(
+      "tray item property",
+      [&] {
+        for (const auto& row : kItemProperties) {
+          if (row.name != name) continue;
+          found = true;
+          std::lock_guard lock(self->mutex);
+          value = row.get(*self);
+          return;
+        }
+      },
+      [&](const char* what) { g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "%s", what); });
+  if (!found && !value && !*error)
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
+  return value;
 }
 
 constexpr GDBusInterfaceVTable kItemVtable = {item_method_call, item_get_property, nullptr, {}};
@@ -354,10 +379,15 @@ void menu_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*
                       const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                       gpointer user_data) {
   auto* self = static_cast<TrayDbusObject*>(user_data);
-  for (const auto& row : kMenuMethods)
-    if (row.name == method) return row.run(*self, parameters, invocation);
-  g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
-                                             method);
+  guarded(
+      "tray menu call",
+      [&] {
+        for (const auto& row : kMenuMethods)
+          if (row.name == method) return row.run(*self, parameters, invocation);
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
+      },
+      [&](const char* what) { return_failure(invocation, what); });
 }
 
 GVariant* menu_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,

@@ -75,6 +75,32 @@ class ShellCommands(harness.ProgramTest):
         self.assertEqual(harness.invoke(self.session, "plugin:menu|new"),
                          {"ok": False, "error": "Command plugin:menu|new not found"})
 
+    def test_payload_nested_too_deep_is_refused_and_the_program_goes_on(self):
+        # The host once recursed once per level reading and writing a payload;
+        # the page's own JSON.stringify gives up at some depth of its own, so
+        # the deepest it writes is sent.
+        for cmd, target in (("plugin:event|emit", None), ("plugin:event|emit_to", "main")):
+            answer = self.session.execute_async("""
+                const [cmd, target, done] = arguments;
+                const nest = (levels) => {
+                    let value = [];
+                    for (let i = 1; i < levels; i++) value = [value];
+                    return value;
+                };
+                let levels = 100000;
+                for (; levels > 200; levels = Math.floor(levels * 0.8)) {
+                    try { JSON.stringify(nest(levels)); break; } catch (e) {}
+                }
+                const args = {event: 'e2e:deep', payload: nest(levels)};
+                if (target) args.target = target;
+                window.__KESTU__.core.invoke(cmd, args).then(
+                    (value) => done({levels: levels, ok: true, value: value}),
+                    (error) => done({levels: levels, ok: false, error: String(error)}));
+            """, cmd, target)
+            self.assertGreater(answer.pop("levels"), 200)
+            self.assertEqual(answer, {"ok": False, "error":
+                                      "invalid bridge message: nested more than 128 levels deep"})
+        self.assertTrue(self.value("plugin:app|identifier"))
 
 if __name__ == "__main__":
     unittest.main()

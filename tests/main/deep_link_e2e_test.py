@@ -60,5 +60,19 @@ class DeepLinks(harness.ProgramTest):
         self.wait_for_deep_link()
         self.assertEqual(self.call("take_deep_links"), ["kestuapp://convite/depois"])
 
+    def test_d_link_that_is_not_utf8_is_queued_and_the_first_copy_stays_up(self):
+        # A launch's arguments are bytes; the running copy once aborted on
+        # these while writing them as JSON.
+        self.listen_for_deep_link()
+        second = subprocess.run([os.fsencode(self.binary), b"kestuapp://convite/\xff\xfe"],
+                                env=self.desk.env, capture_output=True, timeout=60)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.wait_for_deep_link()
+        # Queued as the start-up path queues it: the URL parser's serialisation.
+        self.assertEqual(self.call("take_deep_links"),
+                         ["kestuapp://convite/%EF%BF%BD%EF%BF%BD"])
+        self.assertEqual(self.call("app_platform"), "linux-x86_64")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -73,6 +73,23 @@ TEST_F(DeepLinkLaunchTest, ALaunchArgumentThatIsNoURLDoesNotSpoilItsOtherLinks) 
   EXPECT_EQ(queued(), Links{"kestuapp://convite/abc"});
 }
 
+// A launch's arguments are bytes. The hand-over once threw writing them as
+// JSON, which ended the running copy; they are queued as the start-up path
+// queues them: as the URL parser writes them, each byte that is not UTF-8
+// read as U+FFFD and percent-encoded.
+constexpr const char* kNotUtf8Link = "kestuapp://convite/\xff\xfe";
+constexpr const char* kNotUtf8Queued = "kestuapp://convite/%EF%BF%BD%EF%BF%BD";
+
+TEST_F(DeepLinkLaunchTest, SecondLaunchLinkThatIsNotUtf8IsQueuedAsTheStartUpPathQueuesIt) {
+  start_clean({"/usr/bin/kestu", kNotUtf8Link});
+  EXPECT_EQ(take(), shell::Json::array({kNotUtf8Queued}));
+  hide();
+  second_launch({"/usr/bin/kestu", kNotUtf8Link, "--x=\xc3"});
+  EXPECT_EQ(queued(), Links{kNotUtf8Queued});
+  EXPECT_TRUE(visible());
+  EXPECT_EQ(deep_link_events(), 1);
+}
+
 TEST_F(DeepLinkLaunchTest, StartUpLinkIsQueuedAndTheWindowStillStartsHidden) {
   start({"/usr/bin/kestu", "kestuapp://convite/abc", "--oculto"});
   EXPECT_EQ(queued(), Links{"kestuapp://convite/abc"});

@@ -55,7 +55,8 @@ TEST_F(MainWindowTest, SecondLaunchHandsItsLinksToTheDeepLinkFacilityThenShows) 
   hide_main_window(app());
   on_second_instance(handle, {"/usr/bin/kestu", "KestuApp://c/abc"}, "/home");
   ASSERT_EQ(payloads.size(), 1u);
-  EXPECT_EQ(shell::Json::parse(payloads[0]), shell::Json::array({"KestuApp://c/abc"}));
+  // As the URL parser writes it: the scheme in lower case.
+  EXPECT_EQ(shell::Json::parse(payloads[0]), shell::Json::array({"kestuapp://c/abc"}));
   EXPECT_TRUE(*main_->is_visible());
 }
 

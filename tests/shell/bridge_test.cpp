@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 
 #include "shell_fixture.h"
@@ -18,6 +19,7 @@ class BridgeTest : public ShellFixture {
       ++handled_;
       last_ = call.name;
       last_origin_ = call.origin;
+      if (call.name == "explode") throw std::runtime_error("no memory for the answer");
       if (call.name != "app_platform") return false;
       call.reply.resolve("linux-x86_64");
       return true;
@@ -46,6 +48,15 @@ TEST_F(BridgeTest, LocalCallReachesTheHandlerAndGetsItsAnswer) {
   EXPECT_EQ(answer.value, "linux-x86_64");
   EXPECT_EQ(last_origin_.kind, OriginKind::Local);
   EXPECT_EQ(last_origin_.url, "kestu://localhost/index.html");
+}
+
+// The bridge runs inside the web view's signal: a handler's throw must end
+// as the call's rejection, not the process.
+TEST_F(BridgeTest, AHandlerThatThrowsIsRejectedAndTheBridgeGoesOn) {
+  auto answer = call(message("explode"));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, "the command failed: no memory for the answer");
+  EXPECT_TRUE(call(message("app_platform")).ok);
 }
 
 TEST_F(BridgeTest, WrongOrMissingKeyIsRefusedAndNothingRuns) {

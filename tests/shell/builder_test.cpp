@@ -167,7 +167,7 @@ TEST(Builder, WebViewsGetTheSchemeStartAddressAndFilledScripts) {
             "/* __KESTU_INVOKE_KEY__ stays out of plugins */\n;\n");
   EXPECT_EQ(setup.invoke_key, key);
   EXPECT_EQ(relay_with_key("const K = '__KESTU_INVOKE_KEY__';", key),
-            "const K = " + js_json_literal(key) + ";");
+            "const K = " + js_string_literal(key) + ";");
   EXPECT_EQ(setup.script_origins, std::vector<std::string>{"kestu://localhost/*"});
   // Without assets the scheme answers with an error, not a crash.
   auto response = setup.serve(SchemeRequest{"kestu://localhost/index.html", "/index.html", "GET"});

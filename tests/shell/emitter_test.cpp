@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/js_escape.h"
+#include "shell/json_io.h"
 #include "shell_fixture.h"
 
 namespace kestu::shell::test {
@@ -57,6 +58,25 @@ TEST_F(EmitterTest, OneTurnsEventsReachEachPageInOneScriptInOrder) {
   ASSERT_TRUE(app().emit("irc-status", nullptr).ok());
   backend_->run_pending();
   EXPECT_EQ(main_->evaluated_scripts().size(), 2u);
+}
+
+// The host's own payloads are bounded too: writing one too deep would
+// recurse once per level on the emitting thread.
+TEST_F(EmitterTest, APayloadTooDeepToWriteIsRefusedAndSendsNothing) {
+  for (std::size_t levels : {kMaxJsonDepth + 1, std::size_t{100000}}) {
+    Json deep = Json::array();
+    Json* inner = &deep;
+    for (std::size_t i = 1; i < levels; ++i) inner = &inner->emplace_back(Json::array());
+    auto status = app().emit_to("main", "deep", deep);
+    ASSERT_FALSE(status.ok()) << levels;
+    EXPECT_EQ(status.error(), "payload nested more than 128 levels deep");
+    EXPECT_FALSE(app().emit("deep", deep).ok());
+  }
+  ASSERT_TRUE(app().emit("after", 1).ok());
+  backend_->run_pending();
+  ASSERT_EQ(main_->evaluated_scripts().size(), 1u);
+  Json events = events_of(main_->evaluated_scripts()[0]);
+  EXPECT_EQ(events, Json::parse(R"([{"event":"after","payload":1}])"));
 }
 
 TEST_F(EmitterTest, TargetedEventsReachOnlyTheirWindowAndKeepTheOrder) {

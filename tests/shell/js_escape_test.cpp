@@ -25,7 +25,7 @@ TEST(JsJsonLiteral, PageTextStaysOneLiteral) {
   for (const char* text : kHostile) {
     Json value = Json::array({{{"event", "x"}, {"payload", std::string(text)}}});
     value.push_back(Json{{std::string(text), text}});
-    std::string literal = js_json_literal(value);
+    std::string literal = js_json_literal(value).value();
 
     // Nothing that could close the script or break the line survives raw.
     for (char c : literal) {
@@ -44,9 +44,9 @@ TEST(JsJsonLiteral, PageTextStaysOneLiteral) {
 
 TEST(JsJsonLiteral, KeepsValidTextIntact) {
   Json value = "\"]);alert(1);// </script> \xE2\x80\xA8 \xC3\xA9";
-  Json back = Json::parse(js_json_literal(value));
+  Json back = Json::parse(js_json_literal(value).value());
   EXPECT_EQ(back, value);
-  EXPECT_EQ(js_json_literal(Json::parse(R"({"a":[1,2.5,true,null]})")),
+  EXPECT_EQ(js_json_literal(Json::parse(R"({"a":[1,2.5,true,null]})")).value(),
             R"({"a":[1,2.5,true,null]})");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/commands/posix_path.h"
+#include "shell/json_io.h"
 #include "shell_fixture.h"
 
 namespace kestu::shell::test {
@@ -298,6 +299,39 @@ TEST_F(ShellCommandsTest, EmitReachesEveryPageAndEmitToOnlyItsTarget) {
   EXPECT_EQ(other_->evaluated_count(), 0u);
   EXPECT_EQ(ok("plugin:event|emit_to", {{"target", {{"kind", "Any"}}}, {"event", "x"}}), nullptr);
   EXPECT_EQ(other_->evaluated_count(), 1u);
+}
+
+// A page's JSON.stringify writes nesting of any depth, while writing a value
+// and most other work on it recurse once per level: 100,000 nested arrays
+// once ran the main thread out of stack.
+TEST_F(ShellCommandsTest, EmitOfAPayloadNestedTooDeepIsRefusedAndTheProgramGoesOn) {
+  const auto arrays = [](std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+  };
+  // The message and its payload object are two levels of the bound.
+  const auto emit_message = [&](const std::string& cmd, std::size_t levels) {
+    const std::string target = cmd == "plugin:event|emit_to" ? R"("target":"other",)" : "";
+    return R"({"key":")" + key_ + R"(","id":1,"cmd":")" + cmd + R"(","payload":{)" + target +
+           R"("event":"x","payload":)" + arrays(levels) + "}}";
+  };
+  for (const char* cmd : {"plugin:event|emit", "plugin:event|emit_to"}) {
+    for (std::size_t levels : {std::size_t{100000}, kMaxJsonDepth - 1}) {
+      other_->clear_records();
+      auto answer = call(emit_message(cmd, levels));
+      EXPECT_FALSE(answer.ok) << cmd << " " << levels;
+      EXPECT_EQ(answer.value, "invalid bridge message: nested more than 128 levels deep");
+      backend_->run_pending();
+      EXPECT_EQ(other_->evaluated_count(), 0u);
+    }
+    // The deepest payload a message can carry is delivered whole.
+    other_->clear_records();
+    auto answer = call(emit_message(cmd, kMaxJsonDepth - 2));
+    EXPECT_TRUE(answer.ok) << cmd << ": " << answer.value;
+    ASSERT_EQ(other_->evaluated_count(), 1u);
+    EXPECT_NE(other_->evaluated_scripts()[0].find(R"("payload":)" + arrays(kMaxJsonDepth - 2)),
+              std::string::npos);
+  }
+  EXPECT_EQ(ok("plugin:app|identifier"), "net.kestudesk.desktop");
 }
 
 TEST_F(ShellCommandsTest, EventNamesAndTargetsAreChecked) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/callback_guard.h"
+
 namespace kestu::shell::gtk {
 
 Automation& Automation::instance() {
@@ -33,7 +35,8 @@ void Automation::offer_view(WebKitWebView* view, std::function<void()> close) {
   close_ = std::move(close);
   close_id_ = g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                                  auto* automation = static_cast<Automation*>(self);
-                                 if (automation->close_) automation->close_();
+                                 if (automation->close_)
+                                   guarded("driver close", automation->close_);
                                }),
                                this);
 }

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "base/callback_guard.h"
+
 namespace kestu::shell::gtk {
 
 std::shared_ptr<MainQueue> MainQueue::instance() {
@@ -29,7 +31,8 @@ int MainQueue::drain(void* self) {
     batch.swap(queue->jobs_);
     queue->wake_pending_ = false;
   }
-  for (auto& job : batch) job();
+  // One job's fault must neither end the process nor cost the jobs after it.
+  for (auto& job : batch) guarded("main-loop job", job);
   return G_SOURCE_REMOVE;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/facilities/deep_link/deep_link.h"
 
 #include "shell/app.h"
+#include "shell/json_io.h"
 
 namespace kestu::shell::deep_link {
 namespace {
@@ -61,9 +62,15 @@ std::vector<url::Url> DeepLinkFacility::current_urls() const {
 }
 
 void DeepLinkFacility::handle_args(App& app, const std::vector<std::string>& args) {
-  auto links = links_among(args, schemes_);
+  // A launch's arguments are bytes, not always UTF-8; the parser's
+  // serialisation percent-encodes them, as the links given at start are
+  // queued.
+  Json links = Json::array();
+  for (const auto& link : links_among(args, schemes_)) {
+    if (auto parsed = url::parse(link); parsed.ok()) links.push_back(parsed->href());
+  }
   if (links.empty()) return;
-  app.trigger(kNewUrlEvent, Json(links).dump());
+  if (auto payload = write_json(links)) app.trigger(kNewUrlEvent, *payload);
 }
 
 bool DeepLinkFacility::handle_command(App& /*app*/, std::string_view command, Invoke& call) {

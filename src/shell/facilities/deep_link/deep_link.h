@@ -25,8 +25,9 @@ class DeepLinkFacility final : public Facility {
   bool handle_command(App& app, std::string_view command, Invoke& call) override;
 
   // A launch's argument list (its program path first): the links of the
-  // registered schemes among them are sent, as one JSON array of strings, on
-  // kNewUrlEvent. Nothing is sent when there is none.
+  // registered schemes among them are sent, as the URL parser writes them, in
+  // one JSON array of strings on kNewUrlEvent. Nothing is sent when there is
+  // none.
   void handle_args(App& app, const std::vector<std::string>& args);
 
   // The links the process was started with, in order; empty when none.

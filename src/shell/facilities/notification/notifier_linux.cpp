@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/callback_guard.h"
 #include "shell/facilities/notification/notifier.h"
 
 namespace kestu::shell::notification {
@@ -174,7 +175,7 @@ class NoticeBus : public std::enable_shared_from_this<NoticeBus> {
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
+          guarded("notification job", *static_cast<std::function<void()>*>(data));
           return G_SOURCE_REMOVE;
         },
         new std::function<void()>(std::move(job)),
@@ -221,8 +222,10 @@ class NoticeBus : public std::enable_shared_from_this<NoticeBus> {
         connection_, kServerName, kServerInterface, member, kServerPath, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
-           GVariant* parameters,
-           gpointer self) { static_cast<NoticeBus*>(self)->on_signal(signal, parameters); },
+           GVariant* parameters, gpointer self) {
+          guarded("notification signal",
+                  [&] { static_cast<NoticeBus*>(self)->on_signal(signal, parameters); });
+        },
         this, nullptr));
   }
 
@@ -313,13 +316,15 @@ class NoticeBus : public std::enable_shared_from_this<NoticeBus> {
           GError* error = nullptr;
           GVariant* reply =
               g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-          if (reply) {
-            pending->done(reply);
-            g_variant_unref(reply);
-          } else {
-            pending->done(fail(error_text(error)));
-            g_error_free(error);
-          }
+          guarded("notification reply", [&] {
+            if (reply) {
+              pending->done(reply);
+            } else {
+              pending->done(fail(error_text(error)));
+            }
+          });
+          if (reply) g_variant_unref(reply);
+          if (error) g_error_free(error);
           NoticeBus* self = pending->self;
           if (--self->pending_ == 0 && self->stopping_) g_main_loop_quit(self->loop_);
         },

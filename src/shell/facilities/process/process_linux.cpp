@@ -43,9 +43,11 @@ StartMask& start_mask() {
 // The children of every thread of this process, as the kernel lists them.
 std::vector<GPid> current_children() {
   std::vector<GPid> children;
+  // The iterator's error_code forms throughout: a range-for's step throws.
   std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    std::ifstream list(task.path() / "children");
+  for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
+       !error && task != end; task.increment(error)) {
+    std::ifstream list(task->path() / "children");
     GPid pid = 0;
     while (list >> pid) children.push_back(pid);
   }
@@ -110,8 +112,9 @@ class ReleasedBusName {
 void close_descriptors_on_exec() {
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    int fd = std::atoi(entry.path().filename().c_str());
+  for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end;
+       !error && entry != end; entry.increment(error)) {
+    int fd = std::atoi(entry->path().filename().c_str());
     if (fd < 3) continue;
     int flags = ::fcntl(fd, F_GETFD);
     if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/callback_guard.h"
 #include "shell/app.h"
 #include "shell/facilities/single_instance/single_instance.h"
 
@@ -134,9 +135,13 @@ class SingleInstanceFacility::Platform {
 
   static void on_activate(GSimpleAction*, GVariant* parameter, gpointer data) {
     auto* self = static_cast<Platform*>(data);
-    auto handover = read_handover(parameter);
-    if (!handover || !self->app) return;
-    self->owner->receive(*self->app, std::move(*handover));
+    // A later launch's bytes reach the whole host from here: whatever they
+    // make throw, the running copy stays up.
+    guarded("second launch", [&] {
+      auto handover = read_handover(parameter);
+      if (!handover || !self->app) return;
+      self->owner->receive(*self->app, std::move(*handover));
+    });
   }
 
   SingleInstanceFacility* owner = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/facilities/updater/release.h"
 
 #include "shell/facilities/updater/settings.h"
+#include "shell/json_io.h"
 
 namespace kestu::shell::updater {
 namespace {
@@ -23,7 +24,9 @@ Result<std::string> required_text(const Json& object, const char* key, std::stri
 }  // namespace
 
 Result<Release> parse_release(std::string_view body, std::string_view platform) {
-  Json document = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  auto read = read_json(body);
+  if (!read) return fail("the release document is " + read.error());
+  Json document = std::move(*read);
   if (!document.is_object()) return fail("the release document is not a JSON object");
 
   Release release;
