@@ -110,12 +110,21 @@ PrivateKeyring::Started PrivateKeyring::start() {
 
 PrivateKeyring::~PrivateKeyring() {
   if (daemon_ != nullptr) {
+    g_subprocess_send_signal(daemon_, SIGCONT);  // a stopped daemon would never end
     g_subprocess_send_signal(daemon_, SIGTERM);
     g_subprocess_wait(daemon_, nullptr, nullptr);
     g_object_unref(daemon_);
   }
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
+}
+
+void PrivateKeyring::pause() {
+  g_subprocess_send_signal(daemon_, SIGSTOP);
+}
+
+void PrivateKeyring::resume() {
+  g_subprocess_send_signal(daemon_, SIGCONT);
 }
 
 namespace {

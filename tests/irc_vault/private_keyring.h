@@ -34,6 +34,11 @@ class PrivateKeyring {
   // interface (the standard Unlock would ask a prompt).
   std::string unlock_default_collection();
 
+  // Stops the daemon (SIGSTOP): it stays on the bus and answers nothing until
+  // resume() (SIGCONT).
+  void pause();
+  void resume();
+
  private:
   PrivateKeyring() = default;
   GSubprocess* daemon_ = nullptr;
