@@ -9,8 +9,6 @@
 // together end after a short bound (bounded_calls.h).
 #include <libsecret/secret.h>
 
-#include <vector>
-
 #include "irc/utf8.h"
 #include "irc/vault/bounded_calls.h"
 #include "irc/vault/credential_store.h"
