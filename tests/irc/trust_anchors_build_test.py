@@ -41,6 +41,9 @@ class LocalCaIsNoAnchor(unittest.TestCase):
                 self.skipTest(tool + " is not installed")
         if not SCRIPT:
             self.skipTest("KESTU_TRUST_ANCHOR_SCRIPT is not set")
+        probe = subprocess.run(["unshare", "--mount", "true"], capture_output=True, text=True)
+        if probe.returncode != 0:
+            self.skipTest("no mount namespace here: " + probe.stderr.strip())
         self.tmp = tempfile.mkdtemp(prefix="kestu-anchors-")
         self.addCleanup(shutil.rmtree, self.tmp)
 
