@@ -38,6 +38,9 @@ class PrivateKeyring {
   // resume() (SIGCONT).
   void pause();
   void resume();
+  // Whether the Secret Service on the bus is still this daemon (the bus
+  // answers this, also while the daemon is stopped).
+  bool owns_the_service();
 
  private:
   PrivateKeyring() = default;

@@ -248,8 +248,10 @@ TEST_F(VaultTest, ServiceThatDoesNotAnswerFailsWithinTheBound) {
                    irc_secret_delete("parada")};
   });
   const bool answered = answers.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  const bool still_ours = keyring_->owns_the_service();
   keyring_->resume();
   ASSERT_TRUE(answered) << "a command waited on the stopped Secret Service";
+  ASSERT_TRUE(still_ours) << "the stopped keyring is no longer the Secret Service on the bus";
   auto got = answers.get();
   auto text = [](const auto& answer) {
     return answer.ok() ? std::string("success") : answer.error();
