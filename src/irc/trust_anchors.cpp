@@ -7,7 +7,8 @@
 
 namespace kestu::irc {
 
-// Generated at build time from the Debian ca-certificates bundle.
+// Generated at build time from the public roots of Debian's ca-certificates
+// (trust_anchors.cmake).
 extern const char* const kRootBundlePem;
 
 TrustAnchors TrustAnchors::built_in() {

@@ -110,12 +110,38 @@ PrivateKeyring::Started PrivateKeyring::start() {
 
 PrivateKeyring::~PrivateKeyring() {
   if (daemon_ != nullptr) {
+    g_subprocess_send_signal(daemon_, SIGCONT);  // a stopped daemon would never end
     g_subprocess_send_signal(daemon_, SIGTERM);
     g_subprocess_wait(daemon_, nullptr, nullptr);
     g_object_unref(daemon_);
   }
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
+}
+
+void PrivateKeyring::pause() {
+  g_subprocess_send_signal(daemon_, SIGSTOP);
+}
+
+void PrivateKeyring::resume() {
+  g_subprocess_send_signal(daemon_, SIGCONT);
+}
+
+bool PrivateKeyring::owns_the_service() {
+  std::string why;
+  GDBusConnection* bus = session_bus(why);
+  if (bus == nullptr) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "GetConnectionUnixProcessID", g_variant_new("(s)", kSecretsName), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  g_object_unref(bus);
+  if (reply == nullptr) return false;
+  guint32 pid = 0;
+  g_variant_get(reply, "(u)", &pid);
+  g_variant_unref(reply);
+  const gchar* ours = g_subprocess_get_identifier(daemon_);
+  return ours != nullptr && std::to_string(pid) == ours;
 }
 
 namespace {

@@ -34,6 +34,14 @@ class PrivateKeyring {
   // interface (the standard Unlock would ask a prompt).
   std::string unlock_default_collection();
 
+  // Stops the daemon (SIGSTOP): it stays on the bus and answers nothing until
+  // resume() (SIGCONT).
+  void pause();
+  void resume();
+  // Whether the Secret Service on the bus is still this daemon (the bus
+  // answers this, also while the daemon is stopped).
+  bool owns_the_service();
+
  private:
   PrivateKeyring() = default;
   GSubprocess* daemon_ = nullptr;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "irc/registry.h"
 #include "irc/vault/secrets.h"
@@ -36,6 +39,27 @@ class VaultTest : public ::testing::Test {
     return run_process({"secret-tool", "lookup", "service", "kestu-irc", "account", id});
   }
 
+  // How many items carry service kestu-irc and account = id, whatever else
+  // they carry.
+  static std::size_t items_for(const std::string& id) {
+    auto all =
+        run_process({"secret-tool", "search", "--all", "service", "kestu-irc", "account", id});
+    std::size_t items = 0;
+    for (auto pos = all.out.find("label = "); pos != std::string::npos;
+         pos = all.out.find("label = ", pos + 1)) {
+      ++items;
+    }
+    return items;
+  }
+
+  // Stores an item as another client would: only the attributes given.
+  static void store_with_tool(const std::vector<std::string>& attributes,
+                              const std::string& secret) {
+    std::vector<std::string> argv = {"secret-tool", "store", "--label=t"};
+    argv.insert(argv.end(), attributes.begin(), attributes.end());
+    ASSERT_EQ(run_process(argv, secret).exit_status, 0);
+  }
+
   static std::optional<std::string> stored(const std::string& id) {
     auto secret = irc_secret_get(id);
     EXPECT_TRUE(secret.ok()) << secret.error();
@@ -59,12 +83,7 @@ TEST_F(VaultTest, SetGetOverwriteDelete) {
   // One item per id: the overwrite replaced the first.
   auto all = run_process({"secret-tool", "search", "--all", "service", "kestu-irc"});
   EXPECT_EQ(all.out.find("primeira"), std::string::npos);
-  std::size_t items = 0;
-  for (auto pos = all.out.find("label = "); pos != std::string::npos;
-       pos = all.out.find("label = ", pos + 1)) {
-    ++items;
-  }
-  EXPECT_EQ(items, 1u) << all.out;
+  EXPECT_EQ(items_for("rede7"), 1u) << all.out;
   EXPECT_NE(all.out.find("label = Kestu IRC: rede7"), std::string::npos) << all.out;
 
   // Ids are separate entries.
@@ -184,6 +203,66 @@ TEST_F(VaultTest, ReadsWhatAnotherProgramStoredUnderTheSameForm) {
   EXPECT_EQ(stored("externa"), "de fora");
   EXPECT_TRUE(irc_secret_delete("externa").ok());
   EXPECT_EQ(lookup("externa").exit_status, 1);
+}
+
+// A backup restored, another client or an earlier build: the item has the
+// two documented attributes and no schema name of ours, or more attributes.
+TEST_F(VaultTest, ItemsWithTheTwoAttributesAreFoundReplacedAndDeleted) {
+  store_with_tool({"service", "kestu-irc", "account", "rede9"}, "de fora");
+  EXPECT_EQ(stored("rede9"), "de fora");
+
+  store_with_tool({"service", "kestu-irc", "account", "rede9", "origem", "backup"}, "antiga");
+  ASSERT_TRUE(irc_secret_set("rede9", "nova").ok());
+  EXPECT_EQ(items_for("rede9"), 1u);
+  EXPECT_EQ(stored("rede9"), "nova");
+  EXPECT_EQ(lookup("rede9").out, "nova");
+
+  // Three items of one id: another client's, a backup's with one attribute
+  // more, and the stored form of earlier builds.
+  store_with_tool({"service", "kestu-irc", "account", "rede11"}, "de fora");
+  store_with_tool({"service", "kestu-irc", "account", "rede11", "origem", "backup"}, "antiga");
+  store_with_tool(
+      {"xdg:schema", "org.kestu.Credential", "service", "kestu-irc", "account", "rede11"},
+      "anterior");
+  store_with_tool({"service", "kestu-irc", "account", "rede10"}, "vizinha");
+  ASSERT_EQ(items_for("rede11"), 3u);
+  ASSERT_TRUE(irc_secret_delete("rede11").ok());
+  EXPECT_EQ(items_for("rede11"), 0u);
+  EXPECT_EQ(stored("rede11"), std::nullopt);
+  EXPECT_EQ(stored("rede10"), "vizinha");  // only the id's own items went
+}
+
+// A Secret Service that is on the bus but answers nothing: every command
+// answers its failure text after a short bound, not after D-Bus's 25 s per
+// call. The wait below only keeps a hang from holding the test.
+TEST_F(VaultTest, ServiceThatDoesNotAnswerFailsWithinTheBound) {
+  ASSERT_TRUE(irc_secret_set("parada", "antes").ok());
+  keyring_->pause();
+  struct Answers {
+    Status set;
+    Result<std::optional<std::string>> get;
+    Status del;
+  };
+  auto answers = std::async(std::launch::async, [] {
+    return Answers{irc_secret_set("parada", "durante"), irc_secret_get("parada"),
+                   irc_secret_delete("parada")};
+  });
+  const bool answered = answers.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  const bool still_ours = keyring_->owns_the_service();
+  keyring_->resume();
+  ASSERT_TRUE(answered) << "a command waited on the stopped Secret Service";
+  ASSERT_TRUE(still_ours) << "the stopped keyring is no longer the Secret Service on the bus";
+  auto got = answers.get();
+  auto text = [](const auto& answer) {
+    return answer.ok() ? std::string("success") : answer.error();
+  };
+  EXPECT_EQ(text(got.set), kVaultUnavailable);
+  EXPECT_EQ(text(got.get), kVaultUnavailable);
+  EXPECT_EQ(text(got.del), kVaultUnavailable);
+  // Once it answers again nothing was lost and nothing is stuck.
+  EXPECT_EQ(stored("parada"), "antes");
+  ASSERT_TRUE(irc_secret_set("parada", "depois").ok());
+  EXPECT_EQ(stored("parada"), "depois");
 }
 
 TEST_F(VaultTest, SecretThatIsNotUtf8TextFailsToRead) {

@@ -1,24 +1,46 @@
 // The Linux backend: the freedesktop Secret Service through libsecret. An
-// entry is an item of the default collection with the attributes service and
-// account under a schema of our own; its secret is the text in UTF-8.
+// entry is every item with the attributes service and account, whoever
+// stored it; this program writes it into the default collection under a
+// schema of its own, its secret the text in UTF-8.
 //
 // Nothing here prompts: a locked item is a failure, not an unlock dialog that
-// would hold the main thread, and not "nothing stored" either.
+// would hold the main thread, and not "nothing stored" either. Nor does
+// anything wait on a service that does not answer: one command's calls
+// together end after a short bound (bounded_calls.h).
 #include <libsecret/secret.h>
 
 #include "irc/utf8.h"
+#include "irc/vault/bounded_calls.h"
 #include "irc/vault/credential_store.h"
 
 namespace kestu::irc::vault {
 namespace {
 
-// Part of the stored form: items are found by it, so it never changes.
-const SecretSchema* kestu_schema() {
-  static const SecretSchema schema = {"org.kestu.Credential",
-                                      SECRET_SCHEMA_NONE,
-                                      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+// The longest a command waits for the Secret Service, all its calls
+// together. GNOME Keyring answers in milliseconds; the bound leaves room for
+// the service being started on the bus by the first call.
+constexpr guint kVaultTimeLimitMs = 3000;
+
+// Part of the stored form: the schema's name becomes the item's xdg:schema
+// attribute, which earlier builds wrote and other readers may look for.
+SecretSchema credential_schema(SecretSchemaFlags flags) {
+  return {"org.kestu.Credential",
+          flags,
+          {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+           {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+}
+
+const SecretSchema* stored_schema() {
+  static const SecretSchema schema = credential_schema(SECRET_SCHEMA_NONE);
+  return &schema;
+}
+
+// Finding goes by the two documented attributes alone: an item that another
+// client, a restored backup or an earlier build stored without our schema
+// name (or with more attributes) is still the id's secret.
+const SecretSchema* matching_schema() {
+  static const SecretSchema schema = credential_schema(SECRET_SCHEMA_DONT_MATCH_NAME);
   return &schema;
 }
 
@@ -41,6 +63,7 @@ using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using ServicePtr = std::unique_ptr<SecretService, GObjectUnref>;
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 using ItemList = std::unique_ptr<GList, ItemListFree>;
+using ItemPtr = std::unique_ptr<SecretItem, GObjectUnref>;
 using ValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 using CollectionPtr = std::unique_ptr<SecretCollection, GObjectUnref>;
 
@@ -51,11 +74,17 @@ Err platform_error(std::string_view what, GError* raw) {
   return fail(std::move(text));
 }
 
+const char* path_of(SecretItem* item) {
+  return g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
+}
+
 class SecretServiceEntry final : public CredentialEntry {
  public:
-  SecretServiceEntry(ServicePtr service, std::string_view service_name, std::string_view account,
+  SecretServiceEntry(std::unique_ptr<BoundedCalls> calls, ServicePtr service,
+                     std::string_view service_name, std::string_view account,
                      std::string_view label)
-      : service_(std::move(service)),
+      : calls_(std::move(calls)),
+        service_(std::move(service)),
         service_name_(service_name),
         account_(account),
         label_(label) {}
@@ -67,23 +96,33 @@ class SecretServiceEntry final : public CredentialEntry {
     // vault (or to create a missing one) and wait for the answer; this
     // writes only into a default collection that is already open.
     auto collection = KESTU_TRY(open_default_collection());
+    auto earlier = KESTU_TRY(search(SECRET_SEARCH_ALL));
     GError* error = nullptr;
-    // Replaces the item of the same attributes, so one id keeps one item.
-    std::unique_ptr<SecretItem, GObjectUnref> item(secret_item_create_sync(
-        collection.get(), kestu_schema(), attributes().get(), label_.c_str(), value.get(),
-        SECRET_ITEM_CREATE_REPLACE, nullptr, &error));
+    // Replaces an item of exactly these attributes in place; the id's other
+    // items go below, so one id keeps one item.
+    ItemPtr item(calls_->run<SecretItem*>(
+        [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+          secret_item_create(collection.get(), stored_schema(), attributes().get(), label_.c_str(),
+                             value.get(), SECRET_ITEM_CREATE_REPLACE, cancellable, done, data);
+        },
+        [&](GAsyncResult* result) { return secret_item_create_finish(result, &error); }));
     if (!item) return platform_error("store failed", error);
+    const std::string written = path_of(item.get());
+    for (GList* node = earlier.get(); node != nullptr; node = node->next) {
+      auto* old = static_cast<SecretItem*>(node->data);
+      if (written != path_of(old)) KESTU_TRY_VOID(remove(old));
+    }
     return {};
   }
 
   Result<std::optional<std::string>> get_secret() override {
-    auto items = search(SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS));
-    if (!items) return std::move(items).take_error();
-    if (!*items) {
+    auto items =
+        KESTU_TRY(search(SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS)));
+    if (!items) {
       KESTU_TRY_VOID(check_nothing_hidden());
       return std::optional<std::string>();
     }
-    for (GList* node = items->get(); node != nullptr; node = node->next) {
+    for (GList* node = items.get(); node != nullptr; node = node->next) {
       auto* item = static_cast<SecretItem*>(node->data);
       if (secret_item_get_locked(item)) continue;
       ValuePtr value(secret_item_get_secret(item));
@@ -98,17 +137,13 @@ class SecretServiceEntry final : public CredentialEntry {
   }
 
   Result<Removal> delete_secret() override {
-    auto items = search(SECRET_SEARCH_ALL);
-    if (!items) return std::move(items).take_error();
-    if (!*items) {
+    auto items = KESTU_TRY(search(SECRET_SEARCH_ALL));
+    if (!items) {
       KESTU_TRY_VOID(check_nothing_hidden());
       return Removal::NothingStored;
     }
-    for (GList* node = items->get(); node != nullptr; node = node->next) {
-      GError* error = nullptr;
-      if (!secret_item_delete_sync(static_cast<SecretItem*>(node->data), nullptr, &error)) {
-        return platform_error("delete failed", error);
-      }
+    for (GList* node = items.get(); node != nullptr; node = node->next) {
+      KESTU_TRY_VOID(remove(static_cast<SecretItem*>(node->data)));
     }
     return Removal::Removed;
   }
@@ -124,25 +159,39 @@ class SecretServiceEntry final : public CredentialEntry {
     return table;
   }
 
-  // Every matching item, locked ones included and none unlocked on the way.
+  // Every item with the two attributes, locked ones included and none
+  // unlocked on the way.
   Result<ItemList> search(SecretSearchFlags flags) const {
     GError* error = nullptr;
-    GList* found = secret_service_search_sync(service_.get(), kestu_schema(), attributes().get(),
-                                              flags, nullptr, &error);
-    if (error != nullptr) {
-      g_list_free_full(found, g_object_unref);
-      return platform_error("search failed", error);
-    }
-    return ItemList(found);
+    ItemList found(calls_->run<GList*>(
+        [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+          secret_service_search(service_.get(), matching_schema(), attributes().get(), flags,
+                                cancellable, done, data);
+        },
+        [&](GAsyncResult* result) {
+          return secret_service_search_finish(service_.get(), result, &error);
+        }));
+    if (error != nullptr) return platform_error("search failed", error);
+    return found;
+  }
+
+  Status remove(SecretItem* item) const {
+    GError* error = nullptr;
+    const bool deleted = calls_->run<gboolean>(
+        [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+          secret_item_delete(item, cancellable, done, data);
+        },
+        [&](GAsyncResult* result) { return secret_item_delete_finish(item, result, &error); });
+    if (!deleted) return platform_error("delete failed", error);
+    return {};
   }
 
   // An empty search proves nothing while the default collection is locked:
   // a Secret Service may hide a locked collection's items (GNOME Keyring
   // shows them, others need not), and a locked vault is not "no secret".
   Status check_nothing_hidden() const {
-    auto collection = default_collection();
-    if (!collection) return std::move(collection).take_error();
-    if (*collection && secret_collection_get_locked(collection->get())) {
+    auto collection = KESTU_TRY(default_collection());
+    if (collection && secret_collection_get_locked(collection.get())) {
       return fail("Secret Service: the default collection is locked");
     }
     return {};
@@ -151,8 +200,12 @@ class SecretServiceEntry final : public CredentialEntry {
   // The default collection, or null when the service has none.
   Result<CollectionPtr> default_collection() const {
     GError* error = nullptr;
-    CollectionPtr collection(secret_collection_for_alias_sync(
-        service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+    CollectionPtr collection(calls_->run<SecretCollection*>(
+        [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+          secret_collection_for_alias(service_.get(), SECRET_COLLECTION_DEFAULT,
+                                      SECRET_COLLECTION_NONE, cancellable, done, data);
+        },
+        [&](GAsyncResult* result) { return secret_collection_for_alias_finish(result, &error); }));
     if (error != nullptr) return platform_error("default collection not readable", error);
     return collection;
   }
@@ -166,6 +219,9 @@ class SecretServiceEntry final : public CredentialEntry {
     return collection;
   }
 
+  // First member: the service's proxy and every item belong to its context
+  // and go before it.
+  std::unique_ptr<BoundedCalls> calls_;
   ServicePtr service_;
   std::string service_name_;
   std::string account_;
@@ -178,13 +234,19 @@ class SecretServiceStore final : public CredentialStore {
                                                  std::string_view label) override {
     // A connection of its own for each entry, with its session opened now:
     // a missing bus or a vault that does not answer shows here, and no state
-    // outlives the call (a restarted vault forgets older sessions).
+    // outlives the call (a restarted vault forgets older sessions). The
+    // bound starts here and covers the entry's every call.
+    auto calls = std::make_unique<BoundedCalls>(kVaultTimeLimitMs);
     GError* error = nullptr;
-    ServicePtr proxy(secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
-                                              SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    ServicePtr proxy(calls->run<SecretService*>(
+        [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+          secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+                              cancellable, done, data);
+        },
+        [&](GAsyncResult* result) { return secret_service_open_finish(result, &error); }));
     if (!proxy) return platform_error("not reachable", error);
-    return std::unique_ptr<CredentialEntry>(
-        std::make_unique<SecretServiceEntry>(std::move(proxy), service, account, label));
+    return std::unique_ptr<CredentialEntry>(std::make_unique<SecretServiceEntry>(
+        std::move(calls), std::move(proxy), service, account, label));
   }
 };
 
