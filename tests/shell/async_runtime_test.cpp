@@ -75,7 +75,7 @@ TEST(AsyncRuntime, TasksWaitingOnBlockingJobsLeaveTheWorkersFree) {
   int waiting = 0, ended = 0;
   bool released = false, ninth_ran = false;
   for (int i = 0; i < kWaiting; ++i) {
-    ASSERT_TRUE(rt.spawn([&] {
+    EXPECT_TRUE(rt.spawn([&] {
       EXPECT_TRUE(rt.run_blocking([&] {
         std::unique_lock lock(m);
         ++waiting;
@@ -87,8 +87,9 @@ TEST(AsyncRuntime, TasksWaitingOnBlockingJobsLeaveTheWorkersFree) {
       cv.notify_all();
     }));
   }
-  ASSERT_TRUE(wait_until(m, cv, [&] { return waiting == kWaiting; }));
-  ASSERT_TRUE(rt.spawn([&] {
+  // No ASSERT before the release below: the tasks use this frame's locals.
+  EXPECT_TRUE(wait_until(m, cv, [&] { return waiting == kWaiting; }));
+  EXPECT_TRUE(rt.spawn([&] {
     std::lock_guard lock(m);
     ninth_ran = true;
     cv.notify_all();
@@ -101,7 +102,7 @@ TEST(AsyncRuntime, TasksWaitingOnBlockingJobsLeaveTheWorkersFree) {
     released = true;
     cv.notify_all();
   }
-  EXPECT_TRUE(wait_until(m, cv, [&] { return ended == kWaiting; }));
+  EXPECT_TRUE(wait_until(m, cv, [&] { return ended == kWaiting && ninth_ran; }));
 }
 
 }  // namespace
