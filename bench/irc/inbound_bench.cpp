@@ -25,7 +25,7 @@ class CountingHost final : public IrcHost {
     if (event == kEventLine) lines.fetch_add(1, std::memory_order_relaxed);
     benchmark::DoNotOptimize(payload);
   }
-  bool run_blocking(std::function<void()>) override { return false; }
+  Status run_blocking(std::function<void()>) override { return fail("no blocking pool"); }
   Irc& registry() override { return irc_; }
   std::atomic<long> lines{0};
 

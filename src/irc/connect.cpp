@@ -46,13 +46,14 @@ Status irc_connect_with_anchors(const std::shared_ptr<IrcHost>& app, const std::
   // own even if this command is gone by then.
   using Opened = Result<std::unique_ptr<IrcStream>>;
   auto result = std::make_shared<std::optional<Opened>>();
-  const bool ran = app->run_blocking([result, normalized, port, tls, anchors] {
+  auto ran = app->run_blocking([result, normalized, port, tls, anchors] {
     result->emplace(irc_open_stream(normalized, port, tls, anchors));
   });
   if (!ran || !result->has_value() || !(*result)->ok()) {
     app->registry().remove(id);
     // receiver goes with this scope, and any lines queued meanwhile with it
-    if (!ran || !result->has_value()) return fail(kWorkerUnavailable);
+    if (!ran) return std::move(ran).take_error();
+    if (!result->has_value()) return fail(kWorkerUnavailable);
     return std::move(**result).take_error();
   }
   std::unique_ptr<IrcStream> stream = std::move(**result).value();

@@ -15,7 +15,7 @@
 namespace kestu::irc {
 
 inline constexpr const char* kPortInvalid = "porta inválida";
-// The blocking pool refused the worker (only while the runtime shuts down).
+// The connect worker ended without a result (only while the runtime shuts down).
 inline constexpr const char* kWorkerUnavailable = "não foi possível abrir a conexão";
 
 // Called on an async-runtime worker thread with the decoded arguments; waits

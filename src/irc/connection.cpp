@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/callback_guard.h"
+#include "base/start_thread.h"
 #include "base/system_error.h"
 #include "irc/line_decoding.h"
 #include "irc/line_framer.h"
@@ -125,7 +126,7 @@ Status start_connection_thread(std::shared_ptr<IrcHost> app, std::string id,
     // Hand the pieces back so the caller can end the connection itself.
     queue = std::move(start->queue);
     stream = std::move(start->stream);
-    return fail(system_error_text(e));
+    return fail(thread_refused_text(e));
   }
   start.release();  // the thread owns it now
   return {};

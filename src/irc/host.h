@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace kestu::irc {
 
 class Irc;
@@ -18,9 +20,9 @@ class IrcHost {
   // (connection threads included); a failure is ignored by the caller.
   virtual void emit_all(std::string_view event, const nlohmann::json& payload) = 0;
 
-  // Runs job once on the blocking pool and waits until it has returned. Answers
-  // false, without running job, when the pool takes no more work (shut-down).
-  virtual bool run_blocking(std::function<void()> job) = 0;
+  // Runs job once on the blocking pool and waits until it has returned. Fails,
+  // without running job, when the pool cannot take it (no thread to be had).
+  virtual Status run_blocking(std::function<void()> job) = 0;
 
   // The process's one connection registry (the shell's managed state).
   virtual Irc& registry() = 0;

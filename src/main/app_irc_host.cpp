@@ -25,10 +25,8 @@ void AppIrcHost::emit_all(std::string_view event, const nlohmann::json& payload)
   (void)app_.emit(event, payload);
 }
 
-bool AppIrcHost::run_blocking(std::function<void()> job) {
-  // The pool grows rather than refuse work, so the job always runs.
-  app_.runtime().run_blocking([&job] { job(); });
-  return true;
+Status AppIrcHost::run_blocking(std::function<void()> job) {
+  return app_.runtime().run_blocking(job);
 }
 
 }  // namespace kestu::host

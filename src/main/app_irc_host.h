@@ -20,7 +20,7 @@ class AppIrcHost final : public irc::IrcHost {
                                                     std::string_view command);
 
   void emit_all(std::string_view event, const nlohmann::json& payload) override;
-  bool run_blocking(std::function<void()> job) override;
+  Status run_blocking(std::function<void()> job) override;
   irc::Irc& registry() override { return irc_; }
 
  private:

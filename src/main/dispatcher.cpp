@@ -54,10 +54,12 @@ bool dispatch_command(shell::Invoke call) {
 
   if (row.runs == Runs::AsyncTask) {
     // The whole call moves into the task undecoded; nothing waits for it.
-    shell::AsyncRuntime::instance().spawn([&row, call = std::move(call)]() {
+    const shell::Reply reply = call.reply;
+    auto spawned = shell::AsyncRuntime::instance().spawn([&row, call = std::move(call)]() {
       shell::App app = shell::app_of(call);
       answer(call.reply, decode_and_run(row, app, call));
     });
+    if (!spawned) answer(reply, std::move(spawned).take_error());
     return true;
   }
   shell::App app = shell::app_of(call);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "base/start_thread.h"
 #include "tray/tray_dbus.h"
 
 namespace kestu::tray {
@@ -82,11 +83,11 @@ Status TrayIcon::start(TrayIconSettings settings, const std::string& bus_address
   d.context = g_main_context_new();
   d.loop = g_main_loop_new(d.context, FALSE);
   KESTU_TRY_VOID(d.export_objects());
-  d.thread = std::thread([loop = d.loop, context = d.context] {
+  d.thread = KESTU_TRY(start_thread([loop = d.loop, context = d.context] {
     g_main_context_push_thread_default(context);
     g_main_loop_run(loop);
     g_main_context_pop_thread_default(context);
-  });
+  }));
   return {};
 }
 

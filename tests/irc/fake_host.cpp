@@ -1,5 +1,6 @@
 #include "fake_host.h"
 
+#include "irc/connect.h"
 #include "test_network.h"
 
 namespace kestu::irc::testing {
@@ -10,8 +11,8 @@ void FakeHost::emit_all(std::string_view event, const nlohmann::json& payload) {
   changed_.notify_all();
 }
 
-bool FakeHost::run_blocking(std::function<void()> job) {
-  if (jobs_ == Jobs::Refused) return false;
+Status FakeHost::run_blocking(std::function<void()> job) {
+  if (jobs_ == Jobs::Refused) return fail(kWorkerUnavailable);
   {
     std::unique_lock lock(mutex_);
     ++jobs_started_;
@@ -19,7 +20,7 @@ bool FakeHost::run_blocking(std::function<void()> job) {
     changed_.wait(lock, [&] { return gate_open_; });
   }
   TestNetwork::run_in_client(job);
-  return true;
+  return {};
 }
 
 void FakeHost::close_gate() {

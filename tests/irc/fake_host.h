@@ -27,7 +27,7 @@ class FakeHost final : public IrcHost {
   explicit FakeHost(Jobs jobs = Jobs::InClientNamespace) : jobs_(jobs) {}
 
   void emit_all(std::string_view event, const nlohmann::json& payload) override;
-  bool run_blocking(std::function<void()> job) override;
+  Status run_blocking(std::function<void()> job) override;
   Irc& registry() override { return irc_; }
 
   // Jobs wait until open_gate() while the gate is closed.

@@ -7,6 +7,7 @@
 
 #include "notification_server.h"
 #include "shell_fixture.h"
+#include "thread_quota.h"
 
 namespace kestu::shell::notification {
 namespace {
@@ -287,6 +288,24 @@ TEST_F(Notifications, DesktopHasNoScheduleChannelsOrActionTypes) {
   // A command the group does not have is not found.
   auto unknown = ask("schedule");
   EXPECT_FALSE(unknown.ok);
+}
+
+// The system refuses the facility's thread when it starts (the thread-quota
+// shim): the page's calls are answered with the reason, and once threads
+// start again the next call reaches the server.
+TEST_F(Notifications, RefusedThreadAnswersCallsUntilOneStarts) {
+  if (!kestu::testing::thread_quota_present()) GTEST_SKIP() << "the thread-quota shim is not preloaded";
+  FakeNotificationServer server;
+  {
+    kestu::testing::ThreadQuota none(0);
+    start_facility();
+    auto answer = ask("notify", {{"title", "t"}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.value, "não foi possível criar uma thread: Resource temporarily unavailable");
+    EXPECT_EQ(ask("is_permission_granted").value, false);
+  }
+  EXPECT_EQ(show({{"title", "t"}}), 1u);
+  EXPECT_EQ(server.notices().size(), 1u);
 }
 
 }  // namespace

@@ -28,12 +28,13 @@ TEST(AsyncRuntime, RunsSpawnedTasksAndReturnsBlockingResults) {
   std::mutex m;
   std::condition_variable cv;
   std::string result;
-  rt.spawn([&] {
-    std::string got = AsyncRuntime::instance().run_blocking([] { return std::string("done"); });
+  ASSERT_TRUE(rt.spawn([&] {
+    std::string got;
+    EXPECT_TRUE(AsyncRuntime::instance().run_blocking([&] { got = "done"; }));
     std::lock_guard lock(m);
     result = got;
     cv.notify_all();
-  });
+  }));
   EXPECT_TRUE(wait_until(m, cv, [&] { return !result.empty(); }));
   EXPECT_EQ(result, "done");
 }
@@ -48,13 +49,12 @@ TEST(AsyncRuntime, BlockingPoolGrowsForJobsThatWaitOnEachOther) {
   std::vector<std::thread> callers;
   for (int i = 0; i < kJobs; ++i) {
     callers.emplace_back([&] {
-      AsyncRuntime::instance().run_blocking([&] {
+      EXPECT_TRUE(AsyncRuntime::instance().run_blocking([&] {
         std::unique_lock lock(m);
         ++started;
         cv.notify_all();
         cv.wait_for(lock, 10s, [&] { return started == kJobs; });
-        return 0;
-      });
+      }));
       std::lock_guard lock(m);
       ++finished;
       cv.notify_all();
@@ -63,6 +63,46 @@ TEST(AsyncRuntime, BlockingPoolGrowsForJobsThatWaitOnEachOther) {
   EXPECT_TRUE(wait_until(m, cv, [&] { return finished == kJobs; }));
   for (auto& t : callers) t.join();
   EXPECT_EQ(started, kJobs);
+}
+
+// Tasks that wait on blocking jobs hold none of the runtime's workers: with
+// two workers and eight tasks waiting, a ninth task still runs at once.
+TEST(AsyncRuntime, TasksWaitingOnBlockingJobsLeaveTheWorkersFree) {
+  constexpr int kWaiting = 8;
+  AsyncRuntime& rt = AsyncRuntime::create_detached(2);
+  std::mutex m;
+  std::condition_variable cv;
+  int waiting = 0, ended = 0;
+  bool released = false, ninth_ran = false;
+  for (int i = 0; i < kWaiting; ++i) {
+    EXPECT_TRUE(rt.spawn([&] {
+      EXPECT_TRUE(rt.run_blocking([&] {
+        std::unique_lock lock(m);
+        ++waiting;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+      }));
+      std::lock_guard lock(m);
+      ++ended;
+      cv.notify_all();
+    }));
+  }
+  // No ASSERT before the release below: the tasks use this frame's locals.
+  EXPECT_TRUE(wait_until(m, cv, [&] { return waiting == kWaiting; }));
+  EXPECT_TRUE(rt.spawn([&] {
+    std::lock_guard lock(m);
+    ninth_ran = true;
+    cv.notify_all();
+  }));
+  EXPECT_TRUE(wait_until(m, cv, [&] { return ninth_ran; }));
+  EXPECT_EQ(ended, 0);  // the ninth did not have to wait for one of the eight
+
+  {
+    std::lock_guard lock(m);
+    released = true;
+    cv.notify_all();
+  }
+  EXPECT_TRUE(wait_until(m, cv, [&] { return ended == kWaiting && ninth_ran; }));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/callback_guard.h"
+#include "base/start_thread.h"
 #include "shell/facilities/notification/notifier.h"
 
 namespace kestu::shell::notification {
@@ -101,16 +102,24 @@ class NoticeBus : public std::enable_shared_from_this<NoticeBus> {
     if (image_) g_variant_unref(image_);
   }
 
-  void start() {
-    thread_ = std::thread([self = shared_from_this()] {
+  // Starts our thread unless it runs already. A refused thread is tried
+  // again on the next use; until then every request fails with the reason.
+  Status start() {
+    std::lock_guard lock(start_mutex_);
+    if (thread_.joinable()) return {};
+    auto thread = start_thread([self = shared_from_this()] {
       g_main_context_push_thread_default(self->context_);
       g_main_loop_run(self->loop_);
       g_main_context_pop_thread_default(self->context_);
     });
+    if (!thread) return std::move(thread).take_error();
+    thread_ = std::move(*thread);
+    return {};
   }
 
   // Cancels what is under way (each caller hears of it) and ends the thread.
   void stop() {
+    if (!thread_.joinable()) return;  // never started: nothing under way
     post([this] {
       stopping_ = true;
       g_cancellable_cancel(cancellable_);
@@ -346,6 +355,7 @@ class NoticeBus : public std::enable_shared_from_this<NoticeBus> {
   GMainContext* const context_;
   GMainLoop* const loop_;
   GCancellable* const cancellable_;
+  std::mutex start_mutex_;
   std::thread thread_;
 
   // --- our thread only ---
@@ -362,15 +372,20 @@ class NoticeBus : public std::enable_shared_from_this<NoticeBus> {
 class DbusNotifier final : public Notifier {
  public:
   explicit DbusNotifier(NotifierSetup setup) : bus_(std::make_shared<NoticeBus>(std::move(setup))) {
-    bus_->start();
+    (void)bus_->start();
   }
   ~DbusNotifier() override { bus_->stop(); }
 
-  void probe(std::function<void(bool)> done) override { bus_->probe(std::move(done)); }
+  void probe(std::function<void(bool)> done) override {
+    if (!bus_->start()) return done(false);
+    bus_->probe(std::move(done));
+  }
   void show(Notice notice, std::function<void(Result<NoticeId>)> done) override {
+    if (auto started = bus_->start(); !started) return done(std::move(started).take_error());
     bus_->show(std::move(notice), std::move(done));
   }
   void close(NoticeId id, std::function<void(Status)> done) override {
+    if (auto started = bus_->start(); !started) return done(std::move(started).take_error());
     bus_->close(id, std::move(done));
   }
   std::vector<NoticeId> active() const override { return bus_->active(); }

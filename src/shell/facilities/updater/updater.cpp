@@ -1,5 +1,6 @@
 #include "shell/facilities/updater/updater.h"
 
+#include <optional>
 #include <utility>
 
 #include "shell/app.h"
@@ -84,14 +85,17 @@ class DownloadEvents {
 // Runs job on the blocking pool and answers the call with its result.
 template <class Job>
 void answer_from_pool(const App& app, const Reply& reply, Job job) {
-  app.runtime().spawn([reply, job = std::move(job)]() mutable {
-    Result<Json> result = AsyncRuntime::instance().run_blocking(job);
-    if (result) {
-      reply.resolve(std::move(*result));
+  auto spawned = app.runtime().spawn([reply, job = std::move(job)]() mutable {
+    std::optional<Result<Json>> result;
+    auto ran = AsyncRuntime::instance().run_blocking([&] { result.emplace(job()); });
+    if (!ran) return reply.reject(ran.error());
+    if (*result) {
+      reply.resolve(std::move(**result));
     } else {
-      reply.reject(result.error());
+      reply.reject(result->error());
     }
   });
+  if (!spawned) reply.reject(spawned.error());
 }
 
 }  // namespace
