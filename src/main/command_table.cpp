@@ -63,11 +63,11 @@ const std::array<CommandRow, kCommandCount> kTable = {{
     {"app_platform", HostContext::None, kNoArgs, Runs::MainThread, run_app_platform},
     {"get_autostart", HostContext::App, kNoArgs, Runs::MainThread, run_get_autostart},
     {"set_autostart", HostContext::App, kOnArg, Runs::MainThread, run_set_autostart},
-    {"irc_secret_set", HostContext::None, kIrcSecretSetArgs, Runs::MainThread, run_irc_secret_set},
-    {"irc_secret_get", HostContext::None, kIdArg, Runs::MainThread, run_irc_secret_get},
+    {"irc_secret_set", HostContext::None, kIrcSecretSetArgs, Runs::VaultWorker, run_irc_secret_set},
+    {"irc_secret_get", HostContext::None, kIdArg, Runs::VaultWorker, run_irc_secret_get},
     {"take_deep_links", HostContext::DeepLinks, kNoArgs, Runs::MainThread, run_take_deep_links},
     {"set_close_to_tray", HostContext::None, kOnArg, Runs::MainThread, run_set_close_to_tray},
-    {"irc_secret_delete", HostContext::None, kIdArg, Runs::MainThread, run_irc_secret_delete},
+    {"irc_secret_delete", HostContext::None, kIdArg, Runs::VaultWorker, run_irc_secret_delete},
 }};
 
 bool is(std::string_view name, CommandId id) {

@@ -20,7 +20,9 @@
 namespace kestu::host {
 
 enum class HostContext { None, App, DeepLinks };
-enum class Runs { MainThread, AsyncTask };
+// MainThread: in the bridge's call; AsyncTask: a detached task on the async
+// runtime; VaultWorker: in order on the vault's own thread.
+enum class Runs { MainThread, AsyncTask, VaultWorker };
 
 // What a body gets: the host context its row names and its decoded arguments
 // in row order.

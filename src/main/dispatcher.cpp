@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "main/command_table.h"
+#include "main/ordered_worker.h"
 #include "shell/async_runtime.h"
 
 namespace kestu::host {
@@ -60,6 +61,15 @@ bool dispatch_command(shell::Invoke call) {
       answer(call.reply, decode_and_run(row, app, call));
     });
     if (!spawned) answer(reply, std::move(spawned).take_error());
+    return true;
+  }
+  if (row.runs == Runs::VaultWorker) {
+    const shell::Reply reply = call.reply;
+    Status posted = OrderedWorker::vault().post([&row, call = std::move(call)]() {
+      shell::App app = shell::app_of(call);
+      answer(call.reply, decode_and_run(row, app, call));
+    });
+    if (!posted) answer(reply, std::move(posted).take_error());
     return true;
   }
   shell::App app = shell::app_of(call);

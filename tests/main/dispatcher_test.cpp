@@ -70,10 +70,12 @@ TEST(CommandTable, TwelveRowsWithTheirArguments) {
     EXPECT_EQ(connect.args[i].key, keys[i]);
     EXPECT_EQ(connect.args[i].type, types[i]);
   }
+  // The vault's rows run in order on its own thread; every other row but
+  // irc_connect in the call, on the main thread.
   for (const auto& row : table) {
-    if (row.name != "irc_connect") {
-      EXPECT_EQ(row.runs, Runs::MainThread) << row.name;
-    }
+    if (row.name == "irc_connect") continue;
+    const bool vault = row.name.starts_with("irc_secret_");
+    EXPECT_EQ(row.runs, vault ? Runs::VaultWorker : Runs::MainThread) << row.name;
   }
 }
 

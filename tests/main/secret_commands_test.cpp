@@ -2,6 +2,13 @@
 // on the test's own session bus.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
 #include "host_fixture.h"
 #include "private_keyring.h"
 
@@ -10,6 +17,24 @@ namespace {
 
 using irc::testing::PrivateKeyring;
 using shell::Json;
+
+// A call's answers as they arrive from another thread.
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<shell::test::PageAnswer> answers;
+
+  std::optional<shell::test::PageAnswer> wait(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex);
+    if (!arrived.wait_for(lock, limit, [this] { return !answers.empty(); })) return std::nullopt;
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.front();
+  }
+  bool answered() {
+    std::lock_guard lock(mutex);
+    return !answers.empty();
+  }
+};
 
 class SecretCommandsTest : public testing::HostFixture {
  protected:
@@ -22,12 +47,30 @@ class SecretCommandsTest : public testing::HostFixture {
     start();
   }
 
-  // One call, one answer.
+  // Dispatches one call; its answer comes later, from the vault's thread.
+  std::shared_ptr<Pending> send(const std::string& name, Json payload) {
+    auto pending = std::make_shared<Pending>();
+    shell::Invoke invoke;
+    invoke.name = name;
+    invoke.payload = std::move(payload);
+    invoke.window_label = invoke.webview_label = "main";
+    invoke.origin = {shell::OriginKind::Local, "kestu://localhost/index.html"};
+    invoke.reply = shell::Reply([pending](bool ok, Json value) {
+      std::lock_guard lock(pending->mutex);
+      pending->answers.push_back({ok, std::move(value)});
+      pending->arrived.notify_all();
+    });
+    invoke.app_state = app().inner().shared_from_this();
+    EXPECT_TRUE(dispatch_command(std::move(invoke))) << name;
+    return pending;
+  }
+
+  // One call, one answer (within the deadline).
   shell::test::PageAnswer call(const std::string& name, Json payload) {
-    answers_.clear();
-    EXPECT_TRUE(dispatch(name, std::move(payload))) << name;
-    EXPECT_EQ(answers_.size(), 1u) << name;
-    return answers_.empty() ? shell::test::PageAnswer{false, Json("no answer")} : answers_[0];
+    auto pending = send(name, std::move(payload));
+    auto answer = pending->wait(std::chrono::seconds(20));
+    EXPECT_TRUE(answer) << name << ": no answer";
+    return answer ? *answer : shell::test::PageAnswer{false, Json("no answer")};
   }
 
   std::unique_ptr<PrivateKeyring> keyring_;
@@ -109,6 +152,30 @@ TEST_F(SecretCommandsTest, ArgumentsAreDecodedInOrderWithoutConversion) {
   }
   // None of them wrote anything.
   EXPECT_TRUE(call("irc_secret_get", Json{{"id", "rede7"}}).value.is_null());
+}
+
+TEST_F(SecretCommandsTest, AVaultThatDoesNotAnswerHoldsUpNoOtherCommand) {
+  ASSERT_TRUE(call("irc_secret_set", Json{{"id", "rede8"}, {"value", "antes"}}).ok);
+  keyring_->pause();
+  ASSERT_TRUE(keyring_->owns_the_service());
+  // The vault's calls wait on the stopped service; the main thread goes on
+  // answering at once, and the vault's calls answer in order when their time runs out.
+  auto set = send("irc_secret_set", Json{{"id", "rede8"}, {"value", "depois"}});
+  auto get = send("irc_secret_get", Json{{"id", "rede8"}});
+  EXPECT_FALSE(set->answered());
+  answers_.clear();
+  ASSERT_TRUE(dispatch("app_platform"));
+  ASSERT_EQ(answers_.size(), 1u);
+  EXPECT_TRUE(answers_[0].ok);
+  EXPECT_FALSE(get->answered());
+  for (const auto& pending : {set, get}) {
+    auto answer = pending->wait(std::chrono::seconds(20));
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->value, Json("cofre indisponível"));
+  }
+  keyring_->resume();
+  EXPECT_EQ(call("irc_secret_get", Json{{"id", "rede8"}}).value, Json("antes"));
 }
 
 }  // namespace
