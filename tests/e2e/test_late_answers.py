@@ -30,8 +30,8 @@ SILENT_HOST = "silent.test"
 UNANSWERED_PORT = 6667
 # Connects to this one complete, but nobody ever speaks TLS back.
 MUTE_TLS_PORT = 6697
-# Two rounds run at once, and the program holds at most 8 connections.
-CALLS_PER_ROUND = 4
+# The program holds at most 8 connections at once.
+MOST_CALLS = 8
 
 CANNOT_CONNECT = "não foi possível conectar"
 TLS_FAILED = "falha no TLS (certificado ou conexão)"
@@ -131,11 +131,11 @@ def connect_args(id_, port, tls):
     return {"id": id_, "host": SILENT_HOST, "port": port, "tls": tls, "allowed": allowed}
 
 
-def round_of_calls(name):
+def round_of_calls(name, count):
     """Half the calls to the unanswered port, half over TLS to the mute one;
     (call arguments, the rejection each must end with)."""
     calls = []
-    for n in range(CALLS_PER_ROUND):
+    for n in range(count):
         tls = n % 2 == 1
         port = MUTE_TLS_PORT if tls else UNANSWERED_PORT
         calls.append((connect_args(f"{name}.{n}", port, tls), TLS_FAILED if tls else CANNOT_CONNECT))
@@ -178,7 +178,12 @@ class LateAnswers(harness.DesktopTest):
             try:
                 value = condition()
             except Exception:
-                self.alive()  # a dead program explains the failed call
+                # A dying program explains the failed call.
+                try:
+                    self.program.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
+                self.alive()
                 raise
             if value:
                 return value
@@ -187,8 +192,8 @@ class LateAnswers(harness.DesktopTest):
                 self.fail(f"timed out after {timeout}s waiting for {what}")
             time.sleep(0.1)
 
-    def start_round(self, name):
-        calls = round_of_calls(name)
+    def start_round(self, name, count=MOST_CALLS):
+        calls = round_of_calls(name, count)
         self.session.execute(START_ROUND, name, [args for args, _ in calls])
         return calls
 
@@ -203,28 +208,28 @@ class LateAnswers(harness.DesktopTest):
         self.assertTrue(answer["ok"], (cmd, answer))
         return answer["value"]
 
-    def quiet_round(self, name):
-        calls = self.start_round(name)
+    def quiet_round(self, name, count=MOST_CALLS):
+        calls = self.start_round(name, count)
         self.wait(lambda: all(self.answers(name)), f"the {name} answers")
         self.expect_rejections(name, calls, self.answers(name))
 
     def test_late_answers(self):
         # Nothing else is sent meanwhile: WebKit has let its context go when
-        # the answers come.
+        # the answers come. Round after round, since a fault may show only on
+        # a later one; in the second, a page that asked first is gone when its
+        # answers come, and they are dropped. An id is free again once its
+        # call has ended, answer and all.
         self.quiet_round("quiet1")
-
-        # Again, since a fault may show only on a later round; this time a
-        # page that asked first is gone when its answers come, and they are
-        # dropped. An id is free again once its call has ended, answer and all.
-        gone = self.start_round("gone")
+        gone = self.start_round("gone", MOST_CALLS // 2)
         self.session.navigate("kestu://localhost/index.html")
         harness.page_ready(self.session)
-        self.quiet_round("quiet2")
+        self.quiet_round("quiet2", MOST_CALLS // 2)
         ended = {"ok": False, "error": NOT_FOUND}
         for args, _ in gone:
             self.wait(lambda: harness.invoke(self.session, "irc_send",
                                              {"id": args["id"], "line": "PING x"}) == ended,
                       f"{args['id']} to end")
+        self.quiet_round("quiet3")
 
         # Calls go on meanwhile, each answered in its turn.
         calls = self.start_round("busy")
