@@ -19,30 +19,34 @@ namespace {
 
 // One pending WebKit reply. WebKit objects are only touched on the main
 // thread, so the last owner, whichever thread drops it, sends it there.
+//
+// The answer travels as the text of the reply's error message, which the
+// relay in the isolated world reads back (relay.js). A value would have to be
+// a JSCValue of the JavaScript context WebKit decodes messages in, and WebKit
+// lets that context go once no message has come for a while (10 s in 2.50);
+// a value made later in the message's old context, which a held reference
+// keeps alive, is read against the new one and brings the process down.
+// Text needs no context at all, so an answer may come at any time: WebKit
+// delivers it, or drops it when the page that asked is gone.
 struct PendingReply {
   WebKitScriptMessageReply* reply = nullptr;
-  JSCContext* context = nullptr;
   bool answered = false;
 
   void answer(const std::string& text) {
     if (answered) return;
     answered = true;
-    JSCValue* value = jsc_value_new_from_json(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    if (value) g_object_unref(value);
+    webkit_script_message_reply_return_error_message(reply, text.c_str());
   }
 
   ~PendingReply() {
     // Every promise settles: a reply dropped unanswered rejects.
     answer(answer_text(false, "the call was dropped without an answer"));
     webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
   }
 };
 
-std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto* pending =
-      new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
+std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply) {
+  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply)};
   auto queue = MainQueue::instance();
   return std::shared_ptr<PendingReply>(pending, [queue](PendingReply* p) {
     if (queue->on_main_thread()) {
@@ -53,6 +57,8 @@ std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply, JSCCon
   });
 }
 
+// Read while the signal runs: `value` and its context are WebKit's and are
+// not kept past it.
 std::string message_text(JSCValue* value) {
   char* text =
       jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
@@ -105,7 +111,7 @@ BridgeChannel::~BridgeChannel() {
 gboolean BridgeChannel::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                           WebKitScriptMessageReply* reply, gpointer self) {
   auto* channel = static_cast<BridgeChannel*>(self);
-  auto pending = hold_reply(reply, jsc_value_get_context(value));
+  auto pending = hold_reply(reply);
   auto queue = MainQueue::instance();
   Reply answer([pending, queue](bool ok, Json result) {
     auto deliver = [pending, text = answer_text(ok, result)] { pending->answer(text); };

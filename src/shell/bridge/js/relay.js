@@ -16,6 +16,17 @@
     document.dispatchEvent(new CustomEvent('kestu:answer', {detail: text}));
   }
 
+  function hostAnswer(error) {
+    const text = error && error.message;
+    try {
+      const result = JSON.parse(text);
+      if (result && typeof result.ok === 'boolean') return result;
+    } catch (e) {
+      // not the host's answer text
+    }
+    return {ok: false, error: String(text || error)};
+  }
+
   document.addEventListener('kestu:call', function (event) {
     // Page listeners registered later on document do not see the call.
     event.stopImmediatePropagation();
@@ -33,10 +44,10 @@
     const message = Object.prototype.hasOwnProperty.call(call, 'key') || text[0] !== '{'
       ? text : KEY_HEAD + text.slice(1);
     const id = call.id;
+    // The host hands its answer text back as the message of the rejection
+    // (see bridge_channel.cpp); any other outcome is WebKit's own.
     handler.postMessage(message).then(
-      function (result) { answer(id, result); },
-      function (error) {
-        answer(id, {ok: false, error: String(error && error.message ? error.message : error)});
-      });
+      function () { answer(id, {ok: false, error: 'the host gave no answer'}); },
+      function (error) { answer(id, hostAnswer(error)); });
   });
 })();
