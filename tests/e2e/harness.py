@@ -55,6 +55,19 @@ def free_port():
         return s.getsockname()[1]
 
 
+def wait_for_socket(server, path, timeout):
+    """Waits until the Unix socket `path` accepts a connection, failing at once
+    if `server` (a process) ends first."""
+    def listening():
+        if server.poll() is not None:
+            raise RuntimeError(f"{server.args[0]} ended with code {server.returncode}")
+        with socket.socket(socket.AF_UNIX) as s:
+            s.connect(path)
+        return True
+
+    wait_until(listening, timeout, what=f"a server to listen on {path}")
+
+
 def require_tools(*names):
     missing = [n for n in names if shutil.which(n) is None]
     if missing:
@@ -95,11 +108,14 @@ class Desktop:
     """Xvfb (+ openbox) or headless Weston + private session bus + throwaway
     home for one test module."""
 
-    def __init__(self, window_manager=False, screen="1600x1200x24", server=None):
+    def __init__(self, window_manager=False, screen="1600x1200x24", server=None,
+                 compositor="weston"):
         self.window_manager = window_manager
         self.screen = screen
         self.server = server or display_server()
         self.wayland = self.server == "wayland"
+        # "sway" where a test needs what Weston lacks (xdg-activation).
+        self.compositor = compositor
         self.processes = []
         self.sessions = []
         self.servers = []
@@ -111,7 +127,7 @@ class Desktop:
     def __enter__(self):
         tools = ["dbus-daemon", "WebKitWebDriver"]
         if self.wayland:
-            tools.append("weston")
+            tools += ["sway", "setpriv"] if self.compositor == "sway" else ["weston"]
         else:
             tools += ["Xvfb", "xprop", "xwininfo", "xdotool"]
             if self.window_manager:
@@ -142,7 +158,9 @@ class Desktop:
             "LIBGL_ALWAYS_SOFTWARE": "1",
         })
         self.env = env
-        if self.wayland:
+        if self.wayland and self.compositor == "sway":
+            self._start_sway()
+        elif self.wayland:
             self._start_weston()
         else:
             self._start_xvfb()
@@ -178,18 +196,37 @@ class Desktop:
                               f"--height={height}",
                               f"--log={os.path.join(self.home, 'weston.log')}"],
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        path = os.path.join(self.env["XDG_RUNTIME_DIR"], name)
-
-        def listening():
-            if weston.poll() is not None:
-                raise RuntimeError(f"weston ended with code {weston.returncode}; see its log")
-            with socket.socket(socket.AF_UNIX) as s:
-                s.connect(path)
-            return True
-
-        wait_until(listening, timeout, what=f"weston to listen on {path}")
+        wait_for_socket(weston, os.path.join(self.env["XDG_RUNTIME_DIR"], name), timeout)
         self.display = name
         self.env["WAYLAND_DISPLAY"] = name
+        self.env["WAYLAND_DEBUG"] = "client"
+
+    def _start_sway(self, timeout=20):
+        # Sway refuses to run as root: as root it runs as nobody, in a runtime
+        # folder of its own that the programs (root) still reach.
+        runtime = os.path.join(self.home, "sway")
+        os.mkdir(runtime, 0o700)
+        config = os.path.join(self.home, "sway.conf")
+        with open(config, "w") as f:
+            f.write("focus_on_window_activation focus\n")
+        args = ["sway", "-c", config]
+        if os.geteuid() == 0:
+            os.chown(runtime, 65534, 65534)
+            os.chmod(self.home, 0o755)
+            args = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *args]
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": runtime,
+               "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
+               "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        log = open(os.path.join(self.home, "sway.log"), "wb")
+        sway = subprocess.Popen(args, env=env, start_new_session=True,
+                                stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        self.processes.append(sway)
+        path = os.path.join(runtime, "wayland-1")
+        wait_for_socket(sway, path, timeout)
+        # An absolute WAYLAND_DISPLAY: the programs keep their own runtime folder.
+        self.display = path
+        self.env["WAYLAND_DISPLAY"] = path
         self.env["WAYLAND_DEBUG"] = "client"
 
     def _start_bus(self):
@@ -444,10 +481,11 @@ class DesktopTest(unittest.TestCase):
     """One desktop for the whole test class; start() puts on it what the class drives."""
 
     window_manager = False
+    desktop_options = {}  # more arguments of Desktop
 
     @classmethod
     def setUpClass(cls):
-        cls.desk = Desktop(window_manager=cls.window_manager).__enter__()
+        cls.desk = Desktop(window_manager=cls.window_manager, **cls.desktop_options).__enter__()
         try:
             cls.start()
         except BaseException:
