@@ -15,7 +15,7 @@ RUN_PACKAGES=(
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev python3 openssl
-  x11-utils xdotool webkit2gtk-driver openbox procps
+  x11-utils xdotool webkit2gtk-driver openbox weston sway procps
   ngircd iproute2 netcat-openbsd
   gnome-keyring libsecret-tools minisign
   g++-mingw-w64-x86-64-posix wine64 wine

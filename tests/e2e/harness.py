@@ -1,9 +1,16 @@
-"""End-to-end harness: a private X display, D-Bus session bus, window manager
+"""End-to-end harness: a private display, D-Bus session bus, window manager
 and WebDriver for one test module, all torn down with it.
 
     with Desktop(window_manager=True) as desk:
         session = desk.start_program(binary, args)
         ...
+
+The display is Xvfb (with openbox as the window manager when asked for), or
+with KESTU_E2E_DISPLAY_SERVER=wayland a headless Weston, which is its own
+window manager. Weston's headless backend offers no tool that lists windows:
+every Wayland client of the desktop logs its requests and events
+(WAYLAND_DEBUG=client) to its stderr, and wayland_toplevels() reads the
+windows from such a log.
 
 Nothing here sleeps for a fixed time: every wait polls a condition until a
 deadline and fails with what it waited for.
@@ -12,6 +19,7 @@ deadline and fails with what it waited for.
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -47,18 +55,67 @@ def free_port():
         return s.getsockname()[1]
 
 
+def wait_for_socket(server, path, timeout):
+    """Waits until the Unix socket `path` accepts a connection, failing at once
+    if `server` (a process) ends first."""
+    def listening():
+        if server.poll() is not None:
+            raise RuntimeError(f"{server.args[0]} ended with code {server.returncode}")
+        with socket.socket(socket.AF_UNIX) as s:
+            s.connect(path)
+        return True
+
+    wait_until(listening, timeout, what=f"a server to listen on {path}")
+
+
 def require_tools(*names):
     missing = [n for n in names if shutil.which(n) is None]
     if missing:
         raise unittest.SkipTest(f"missing tools: {', '.join(missing)}")
 
 
-class Desktop:
-    """Xvfb + private session bus (+ openbox) + throwaway home for one test module."""
+def display_server():
+    """The display server the end-to-end tests run on: "x11" or "wayland"."""
+    return os.environ.get("KESTU_E2E_DISPLAY_SERVER") or "x11"
 
-    def __init__(self, window_manager=False, screen="1600x1200x24"):
+
+_TOPLEVEL_LINE = re.compile(
+    r"(?:get_toplevel\(new id xdg_toplevel@(?P<new>\d+)\))"
+    r"|(?:xdg_toplevel@(?P<id>\d+)\.(?P<what>set_title|set_app_id|destroy)\((?P<arg>[^)]*)\))")
+
+
+def wayland_toplevels(log):
+    """The xdg top-level windows still alive at the end of a WAYLAND_DEBUG
+    client log of one program, oldest first: [{"id", "title", "app_id"}].
+    A window that was hidden was destroyed, and showing it again made a new one."""
+    alive = {}
+    for match in _TOPLEVEL_LINE.finditer(log):
+        if match.group("new"):
+            alive[match.group("new")] = {"id": match.group("new"), "title": None, "app_id": None}
+            continue
+        window = alive.get(match.group("id"))
+        if window is None:
+            continue
+        if match.group("what") == "destroy":
+            del alive[match.group("id")]
+        else:
+            key = "title" if match.group("what") == "set_title" else "app_id"
+            window[key] = match.group("arg").strip('"')
+    return list(alive.values())
+
+
+class Desktop:
+    """Xvfb (+ openbox) or headless Weston + private session bus + throwaway
+    home for one test module."""
+
+    def __init__(self, window_manager=False, screen="1600x1200x24", server=None,
+                 compositor="weston"):
         self.window_manager = window_manager
         self.screen = screen
+        self.server = server or display_server()
+        self.wayland = self.server == "wayland"
+        # "sway" where a test needs what Weston lacks (xdg-activation).
+        self.compositor = compositor
         self.processes = []
         self.sessions = []
         self.servers = []
@@ -68,9 +125,13 @@ class Desktop:
 
     # -- set-up -----------------------------------------------------------
     def __enter__(self):
-        tools = ["Xvfb", "dbus-daemon", "WebKitWebDriver", "xprop", "xwininfo", "xdotool"]
-        if self.window_manager:
-            tools.append("openbox")
+        tools = ["dbus-daemon", "WebKitWebDriver"]
+        if self.wayland:
+            tools += ["sway", "setpriv"] if self.compositor == "sway" else ["weston"]
+        else:
+            tools += ["Xvfb", "xprop", "xwininfo", "xdotool"]
+            if self.window_manager:
+                tools.append("openbox")
         require_tools(*tools)
         try:
             self._start()
@@ -93,13 +154,18 @@ class Desktop:
             "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "NO_AT_BRIDGE": "1",
-            "GDK_BACKEND": "x11",
+            "GDK_BACKEND": self.server,
             "LIBGL_ALWAYS_SOFTWARE": "1",
         })
         self.env = env
-        self._start_xvfb()
+        if self.wayland and self.compositor == "sway":
+            self._start_sway()
+        elif self.wayland:
+            self._start_weston()
+        else:
+            self._start_xvfb()
         self._start_bus()
-        if self.window_manager:
+        if self.window_manager and not self.wayland:
             self._start_openbox()
 
     def _spawn(self, args, **kw):
@@ -120,6 +186,48 @@ class Desktop:
             raise RuntimeError("Xvfb did not start")
         self.display = f":{number}"
         self.env["DISPLAY"] = self.display
+
+    def _start_weston(self, timeout=20):
+        # The runtime folder is this desktop's own: the socket's name is free.
+        name = "wayland-kestu"
+        width, height = self.screen.split("x")[:2]
+        weston = self._spawn(["weston", "--backend=headless-backend.so", f"--socket={name}",
+                              "--no-config", "--idle-time=0", f"--width={width}",
+                              f"--height={height}",
+                              f"--log={os.path.join(self.home, 'weston.log')}"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for_socket(weston, os.path.join(self.env["XDG_RUNTIME_DIR"], name), timeout)
+        self.display = name
+        self.env["WAYLAND_DISPLAY"] = name
+        self.env["WAYLAND_DEBUG"] = "client"
+
+    def _start_sway(self, timeout=20):
+        # Sway refuses to run as root: as root it runs as nobody, in a runtime
+        # folder of its own that the programs (root) still reach.
+        runtime = os.path.join(self.home, "sway")
+        os.mkdir(runtime, 0o700)
+        config = os.path.join(self.home, "sway.conf")
+        with open(config, "w") as f:
+            f.write("focus_on_window_activation focus\n")
+        args = ["sway", "-c", config]
+        if os.geteuid() == 0:
+            os.chown(runtime, 65534, 65534)
+            os.chmod(self.home, 0o755)
+            args = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *args]
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": runtime,
+               "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
+               "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        log = open(os.path.join(self.home, "sway.log"), "wb")
+        sway = subprocess.Popen(args, env=env, start_new_session=True,
+                                stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        self.processes.append(sway)
+        path = os.path.join(runtime, "wayland-1")
+        wait_for_socket(sway, path, timeout)
+        # An absolute WAYLAND_DISPLAY: the programs keep their own runtime folder.
+        self.display = path
+        self.env["WAYLAND_DISPLAY"] = path
+        self.env["WAYLAND_DEBUG"] = "client"
 
     def _start_bus(self):
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
@@ -146,8 +254,11 @@ class Desktop:
         if self.driver_url:
             return self.driver_url
         port = free_port()
-        self._spawn(["WebKitWebDriver", f"--port={port}", "--host=127.0.0.1"],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The programs it starts write their stderr to the driver's.
+        self.driver_log = os.path.join(self.home, "driver.log")
+        with open(self.driver_log, "wb") as log:
+            self._spawn(["WebKitWebDriver", f"--port={port}", "--host=127.0.0.1"],
+                        stdout=subprocess.DEVNULL, stderr=log)
         url = f"http://127.0.0.1:{port}"
         wait_until(lambda: webdriver.request("GET", f"{url}/status", timeout=2) is not None,
                    what="WebKitWebDriver to listen")
@@ -250,6 +361,18 @@ class Desktop:
                 with open(path, "rb") as f:
                     files["/" + os.path.relpath(path, root).replace(os.sep, "/")] = (kind, f.read())
         return self.serve_http(files)
+
+    # -- windows ------------------------------------------------------------
+    def shown_windows(self, title, log=None):
+        """The shown top-level windows titled `title`: X window ids, or on
+        Wayland the xdg_toplevel ids in `log` (a WAYLAND_DEBUG client log; the
+        one of the programs the driver started when not given)."""
+        if not self.wayland:
+            return self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]).split()
+        if log is None:
+            with open(self.driver_log, errors="replace") as f:
+                log = f.read()
+        return [w["id"] for w in wayland_toplevels(log) if w["title"] == title]
 
     # -- X windows --------------------------------------------------------
     def find_window(self, name, timeout=20):
@@ -358,10 +481,11 @@ class DesktopTest(unittest.TestCase):
     """One desktop for the whole test class; start() puts on it what the class drives."""
 
     window_manager = False
+    desktop_options = {}  # more arguments of Desktop
 
     @classmethod
     def setUpClass(cls):
-        cls.desk = Desktop(window_manager=cls.window_manager).__enter__()
+        cls.desk = Desktop(window_manager=cls.window_manager, **cls.desktop_options).__enter__()
         try:
             cls.start()
         except BaseException:

@@ -1,6 +1,7 @@
-"""The real program under Xvfb with a private session bus: the host's own
+"""The real program on a private display (Xvfb, or Weston with
+KESTU_E2E_DISPLAY_SERVER=wayland) with a private session bus: the host's own
 commands from the start page, close-to-tray and a second launch, all checked
-from outside the process."""
+from outside the process (the X server, or the program's Wayland requests)."""
 
 import os
 import subprocess
@@ -11,20 +12,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 
 
-def map_state(desk, xid):
-    for line in desk.run(["xwininfo", "-id", xid], check=True).splitlines():
-        if "Map State:" in line:
-            return line.split(":", 1)[1].strip()
-    return None
-
-
 class SecondLaunch(harness.ProgramTest):
     window_manager = True
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.xid = cls.desk.find_window("Kestu")
+        cls.window = harness.wait_until(lambda: cls.desk.shown_windows("Kestu"),
+                                        what="the window shown")[0]
 
     def call(self, cmd, args=None):
         answer = harness.invoke(self.session, cmd, args)
@@ -51,10 +46,10 @@ class SecondLaunch(harness.ProgramTest):
         self.assertIn("invalid args `on` for command `set_autostart`", str(answer["error"]))
 
     def test_c_close_hides_then_second_launch_brings_it_back(self):
-        self.assertEqual(map_state(self.desk, self.xid), "IsViewable")
+        self.assertEqual(self.desk.shown_windows("Kestu"), [self.window])
         closed = harness.invoke(self.session, "plugin:window|close")
         self.assertTrue(closed["ok"], closed)
-        harness.wait_until(lambda: map_state(self.desk, self.xid) != "IsViewable",
+        harness.wait_until(lambda: not self.desk.shown_windows("Kestu"),
                            what="the closed window to be hidden")
         # Still running: it answers.
         self.assertEqual(self.call("app_platform"), "linux-x86_64")
@@ -62,11 +57,17 @@ class SecondLaunch(harness.ProgramTest):
         second = subprocess.run([self.binary, "--oculto"], env=self.desk.env,
                                 capture_output=True, text=True, timeout=60)
         self.assertEqual(second.returncode, 0, second.stderr)
-        harness.wait_until(lambda: map_state(self.desk, self.xid) == "IsViewable",
-                           what="the window to come back after a second launch")
-        # The second launch made no window of its own.
-        visible = self.desk.run(["xdotool", "search", "--onlyvisible", "--name", "^Kestu$"]).split()
-        self.assertEqual(visible, [self.xid])
+        shown = harness.wait_until(lambda: self.desk.shown_windows("Kestu"),
+                                   what="the window to come back after a second launch")
+        # The second launch made no window of its own: on X11 the one shown is
+        # the first one's; on Wayland (where showing again makes a new
+        # top-level) the second process asked for none.
+        if self.desk.wayland:
+            self.assertEqual(len(shown), 1)
+            self.assertEqual(self.desk.shown_windows("Kestu", log=second.stderr), [])
+            self.assertIn("wl_display", second.stderr, "the second launch's Wayland log")
+        else:
+            self.assertEqual(shown, [self.window])
 
 
 if __name__ == "__main__":
