@@ -87,8 +87,8 @@ class PairReporter final : public benchmark::ConsoleReporter {
     std::printf("\nclient: %zu files, %.1f MB served, %.1f MB stored\n", client().files().size(),
                 static_cast<double>(client().served_bytes()) / 1e6,
                 static_cast<double>(client().stored_bytes()) / 1e6);
-    std::printf("median of %zu rounds: %s %.2f ms, %s %.2f ms\n", times_[kSubject].size(),
-                kSubject, subject, kAnchor, anchor);
+    std::printf("median of %zu rounds: %s %.2f ms, %s %.2f ms\n", times_[kSubject].size(), kSubject,
+                subject, kAnchor, anchor);
     std::printf("ratio read_asset / one-shot: %.3f (target <= 1.1)\n", subject / anchor);
     return true;
   }
@@ -127,9 +127,11 @@ int main(int argc, char** argv) {
   for (int round = 1; round <= kRounds; ++round) {
     const std::string suffix = "/round:" + std::to_string(round);
     benchmark::RegisterBenchmark((kSubject + suffix).c_str(), read_whole_table)
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark((kAnchor + suffix).c_str(), decode_whole_table_one_shot)
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
   PairReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

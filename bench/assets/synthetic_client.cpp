@@ -81,9 +81,12 @@ struct Recipe {
 
 Recipe recipe_for(Kind kind) {
   switch (kind) {
-    case Kind::Style: return {50, 0.3, false};
-    case Kind::Binary: return {20, 0.5, true};
-    default: return {10, 1.0, false};
+    case Kind::Style:
+      return {50, 0.3, false};
+    case Kind::Binary:
+      return {20, 0.5, true};
+    default:
+      return {10, 1.0, false};
   }
 }
 
@@ -111,7 +114,8 @@ std::vector<std::uint8_t> made_up_contents(const Shape& shape, std::uint64_t see
   constexpr std::string_view kSeparators = " (){};.,=:\n+-[]\"";
   auto word = [&] {
     std::string w(2 + rng() % 9, ' ');
-    for (auto& c : w) c = recipe.binary ? static_cast<char>(rng()) : kLetters[rng() % kLetters.size()];
+    for (auto& c : w)
+      c = recipe.binary ? static_cast<char>(rng()) : kLetters[rng() % kLetters.size()];
     return w;
   };
   auto separator = [&] {
@@ -152,7 +156,8 @@ SyntheticClient SyntheticClient::make() {
   // One file per task: the module alone takes most of the time.
   std::vector<std::future<SyntheticFile>> pending;
   std::uint64_t seed = 1;
-  for (const auto& shape : kShapes) pending.push_back(std::async(std::launch::async, make_file, shape, seed++));
+  for (const auto& shape : kShapes)
+    pending.push_back(std::async(std::launch::async, make_file, shape, seed++));
 
   SyntheticClient client;
   for (auto& file : pending) client.files_.push_back(file.get());
