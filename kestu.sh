@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libssl-dev nlohmann-json3-dev
-  libgumbo-dev libicu-dev libsecret-1-dev libcurl4-openssl-dev
+  libgumbo-dev libicu-dev libsecret-1-dev libsoup-3.0-dev glib-networking
   xvfb xauth dbus dbus-x11
 )
 TEST_PACKAGES=(

@@ -22,6 +22,9 @@ struct AssetRecord {
   std::string_view key;
   const unsigned char* data;
   std::size_t size;
+  // The file's length as served, which the packer knows: read_asset decodes
+  // straight into a buffer of that size. 0 when not known.
+  std::size_t served_size = 0;
 };
 
 // The hashes of one HTML page's inline scripts.

@@ -31,7 +31,7 @@ const AssetRecord* AssetTable::find(std::string_view key) const {
 std::optional<std::vector<std::uint8_t>> AssetTable::read_asset(std::string_view key) const {
   const AssetRecord* entry = find(key);
   if (entry == nullptr) return std::nullopt;
-  return decompress_stream({entry->data, entry->size});
+  return decompress_stream({entry->data, entry->size}, entry->served_size);
 }
 
 std::vector<shell::StoredAsset> AssetTable::list_assets() const {

@@ -48,6 +48,17 @@ TEST(AssetTable, FilesReadBackAsTheyAre) {
   }
 }
 
+// read_asset decodes straight into a buffer of this size.
+TEST(AssetTable, PackerRecordsEachFilesServedSize) {
+  const AssetTable table(fixture_asset_data());
+  for (const auto& asset : table.list_assets()) {
+    SCOPED_TRACE(std::string(asset.key));
+    const auto read = table.read_asset(asset.key);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(table.find(asset.key)->served_size, read->size());
+  }
+}
+
 TEST(AssetTable, IncompressibleFileIsStillAStream) {
   const AssetTable table(fixture_asset_data());
   const auto original = fixture_file("/noise.bin");
@@ -123,6 +134,9 @@ class DamagedStreams : public ::testing::Test {
         {"/empty", garbage_.data(), 0},
         {"/garbage", garbage_.data(), garbage_.size()},
         {"/good", good_.data(), good_.size()},
+        // A recorded size is where the buffer starts, not a promise.
+        {"/good-recorded-long", good_.data(), good_.size(), 1 << 20},
+        {"/good-recorded-short", good_.data(), good_.size(), 1},
         {"/trailing", trailing_.data(), trailing_.size()},
         {"/truncated", truncated_.data(), truncated_.size()},
     };
@@ -136,7 +150,9 @@ class DamagedStreams : public ::testing::Test {
 
 TEST_F(DamagedStreams, ReadAsMissing) {
   const AssetTable table(data_);
-  EXPECT_EQ(table.read_asset("/good"), fixture_file("/style.css"));
+  for (std::string_view key : {"/good", "/good-recorded-short", "/good-recorded-long"}) {
+    EXPECT_EQ(table.read_asset(key), fixture_file("/style.css")) << key;
+  }
   for (std::string_view key : {"/empty", "/garbage", "/trailing", "/truncated"}) {
     EXPECT_FALSE(table.read_asset(key).has_value()) << key;
   }

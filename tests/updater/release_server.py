@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 """HTTPS release server for the updater's tests, on 127.0.0.1 only.
 
-Usage: release_server.py ROOT CERT KEY PORT_FILE LOG
+Usage: release_server.py ROOT CERT KEY PORT_FILE LOG [TLS]
 
 Serves the files under ROOT. Beside a file NAME, NAME.status holds the
-answer's status (default 200; 204 sends no body) and NAME.location makes it
-a redirect (302) to the address it holds. Each request's path is appended to
-LOG. Once listening, the port is written to PORT_FILE.
+answer's status (default 200; 204 sends no body), NAME.location makes it
+a redirect (302) to the address it holds, and NAME.stall makes the answer
+stop halfway through the body. Each request's path is appended to LOG. Once
+listening, the port is written to PORT_FILE. TLS "1.1" offers nothing newer
+than TLS 1.1 (default: what the ssl module offers).
 """
 import http.server
 import os
 import ssl
 import sys
+import threading
+import warnings
 
 root, cert, key, port_file, log = sys.argv[1:6]
+tls = sys.argv[6] if len(sys.argv) > 6 else 'current'
 root = os.path.realpath(root)
 
 
@@ -48,6 +53,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.send_header('Content-Length', str(len(body)))
         self.end_headers()
+        if os.path.isfile(path + '.stall'):
+            self.wfile.write(body[:len(body) // 2])
+            self.wfile.flush()
+            threading.Event().wait()
         self.wfile.write(body)
 
     def log_message(self, *args):
@@ -57,6 +66,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(cert, key)
+if tls == '1.1':
+    warnings.simplefilter('ignore', DeprecationWarning)
+    context.set_ciphers('DEFAULT:@SECLEVEL=0')
+    context.minimum_version = ssl.TLSVersion.TLSv1
+    context.maximum_version = ssl.TLSVersion.TLSv1_1
 server.socket = context.wrap_socket(server.socket, server_side=True)
 with open(port_file + '.tmp', 'w') as f:
     f.write(str(server.server_address[1]))

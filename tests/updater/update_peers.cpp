@@ -124,7 +124,8 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-std::unique_ptr<ReleaseServer> ReleaseServer::start(const fs::path& folder, std::string* why) {
+std::unique_ptr<ReleaseServer> ReleaseServer::start(const fs::path& folder, std::string* why,
+                                                    TlsVersions versions) {
   std::unique_ptr<ReleaseServer> server(new ReleaseServer(folder));
   fs::create_directories(folder / "root");
   if (!make_certificates(folder)) {
@@ -135,7 +136,8 @@ std::unique_ptr<ReleaseServer> ReleaseServer::start(const fs::path& folder, std:
   const auto port_file = folder / "port";
   server->pid_ = spawn({"python3", KESTU_RELEASE_SERVER_SCRIPT, (folder / "root").string(),
                         (folder / "server.pem").string(), (folder / "server.key").string(),
-                        port_file.string(), (folder / "requests.log").string()},
+                        port_file.string(), (folder / "requests.log").string(),
+                        versions == TlsVersions::UpTo1_1 ? "1.1" : "current"},
                        folder / "server.log");
   if (server->pid_ < 0) {
     *why = "python3 could not be started";
@@ -181,6 +183,11 @@ void ReleaseServer::serve(std::string_view path, std::string_view body, int stat
   }
 }
 
+void ReleaseServer::stall(std::string_view path, std::string_view body) const {
+  serve(path, body);
+  write_file(folder_ / "root" / (std::string(path.substr(1)) + ".stall"), "");
+}
+
 void ReleaseServer::redirect(std::string_view path, const std::string& location) const {
   write_file(folder_ / "root" / (std::string(path.substr(1)) + ".location"), location);
 }
@@ -193,7 +200,7 @@ std::vector<std::string> ReleaseServer::requests() const {
   return lines;
 }
 
-RefusingPort::RefusingPort() {
+RefusingPort::RefusingPort(bool listening) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
   sockaddr_in address{};
@@ -201,7 +208,8 @@ RefusingPort::RefusingPort() {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
   if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+      (!listening || ::listen(fd_, 8) == 0))
     port_ = ntohs(address.sin_port);
 }
 

@@ -24,17 +24,23 @@ fs::path test_folder(const std::string& name);
 void write_file(const fs::path& path, std::string_view bytes);
 std::string read_file(const fs::path& path);
 
+enum class TlsVersions { Current, UpTo1_1 };
+
 class ReleaseServer {
  public:
   // Makes the certificates under folder and starts the server; nullptr when
-  // that fails, with the reason in why.
-  static std::unique_ptr<ReleaseServer> start(const fs::path& folder, std::string* why);
+  // that fails, with the reason in why. UpTo1_1: the server offers nothing
+  // newer than TLS 1.1.
+  static std::unique_ptr<ReleaseServer> start(const fs::path& folder, std::string* why,
+                                              TlsVersions versions = TlsVersions::Current);
   ~ReleaseServer();
 
   // "https://127.0.0.1:PORT" followed by path.
   std::string url(std::string_view path) const;
   // What the server answers for path from now on.
   void serve(std::string_view path, std::string_view body, int status = 200) const;
+  // path answers with body's length and half of body, then nothing more.
+  void stall(std::string_view path, std::string_view body) const;
   // path answers with a redirect to location from now on.
   void redirect(std::string_view path, const std::string& location) const;
   // The paths asked for so far, in order.
@@ -51,9 +57,10 @@ class ReleaseServer {
 
 // A loopback port bound and never listened on while this lives: a connection
 // to it is refused at once, and no other program can be serving there.
+// Listening: connections are taken (by the kernel) and never answered.
 class RefusingPort {
  public:
-  RefusingPort();
+  explicit RefusingPort(bool listening = false);
   ~RefusingPort();
   RefusingPort(const RefusingPort&) = delete;
   RefusingPort& operator=(const RefusingPort&) = delete;

@@ -318,7 +318,7 @@ TEST_F(UpdaterTest, RedirectsStayOnHttps) {
   server_->redirect("/moved", "http://127.0.0.1:1" + std::string(kArtifactPath));
   auto refused = call_updater("download_and_install", {{"rid", offered_rid()}});
   ASSERT_FALSE(refused.ok);
-  // libcurl names the protocol it was not allowed to use.
+  // The refusal names the scheme it would not follow.
   EXPECT_NE(refused.value.get<std::string>().find("\"http\""), std::string::npos) << refused.value;
   EXPECT_EQ(read_file(install_path_), kOldExecutable);
   server_->redirect("/moved", server_->url(kArtifactPath));

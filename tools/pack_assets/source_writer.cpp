@@ -67,7 +67,8 @@ std::string write_asset_source(const PackedFolder& packed, std::string_view func
   out += "constexpr AssetRecord kEntries[] = {\n";
   for (std::size_t i = 0; i < packed.entries.size(); ++i) {
     out += "    {" + view(packed.entries[i].key) + ", kStream" + std::to_string(i) + ", " +
-           std::to_string(packed.entries[i].stream.size()) + "},\n";
+           std::to_string(packed.entries[i].stream.size()) + ", " +
+           std::to_string(packed.entries[i].original_size) + "},\n";
   }
   out += "    {}};\n\n";  // a zero-length array is ill-formed; the spans leave this one out
 

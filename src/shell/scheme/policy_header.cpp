@@ -132,7 +132,8 @@ Result<std::string> random_nonce() {
 Result<PageNonces> fill_nonce_placeholders(std::vector<std::uint8_t>& body,
                                            const NonceSource& next_nonce) {
   PageNonces nonces;
-  std::string text(body.begin(), body.end());
+  // Searched in place: most pages have no placeholder and are not copied.
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
   std::string out;
   std::size_t at = 0;
   while (true) {
@@ -143,13 +144,13 @@ Result<PageNonces> fill_nonce_placeholders(std::vector<std::uint8_t>& body,
     const bool is_script = next == script;
     auto value = next_nonce();
     if (!value.ok()) return std::move(value).take_error();
-    out.append(text, at, next - at);
+    out.append(text.substr(at, next - at));
     out.append(*value);
     (is_script ? nonces.script : nonces.style).push_back(std::move(*value));
     at = next + (is_script ? kScriptNoncePlaceholder : kStyleNoncePlaceholder).size();
   }
   if (at == 0) return nonces;  // no placeholder: the body stays untouched
-  out.append(text, at, std::string::npos);
+  out.append(text.substr(at));
   body.assign(out.begin(), out.end());
   return nonces;
 }
