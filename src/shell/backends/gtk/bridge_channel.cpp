@@ -24,10 +24,12 @@ struct PendingReply {
   JSCContext* context = nullptr;
   bool answered = false;
 
+  // The answer goes as its JSON text, a string: the relay hands it on as it
+  // is, so no JavaScript object is built from it and serialised again here.
   void answer(const std::string& text) {
     if (answered) return;
     answered = true;
-    JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     if (value) g_object_unref(value);
   }

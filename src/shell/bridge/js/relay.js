@@ -2,7 +2,8 @@
 // share this world, so only they reach the host's message handler "kestu".
 // It puts the invoke key in front of each call text of the main world (the
 // key lives only in this world) and hands each answer back tagged with the
-// call's id. Answers always resolve: {ok, value|error}.
+// call's id. Answers always resolve: {ok, value|error}. The host answers with
+// the JSON text of that object, which goes on as it is: no JSON pass here.
 (function () {
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -10,10 +11,17 @@
   if (!handler) return;
   // Z85 needs no escaping inside quotes.
   const KEY_HEAD = '{"key":"' + '__KESTU_INVOKE_KEY__' + '",';
+  // The head the core script writes; other texts are read in full.
+  const CORE_HEAD = /^\{"id":(\d{1,15}),/;
+  const hasOwn = Object.prototype.hasOwnProperty;
 
-  function answer(id, result) {
-    const text = JSON.stringify({id: id, answer: result});
-    document.dispatchEvent(new CustomEvent('kestu:answer', {detail: text}));
+  function send(id, answerText) {
+    document.dispatchEvent(new CustomEvent('kestu:answer',
+      {detail: '{"id":' + id + ',"answer":' + answerText + '}'}));
+  }
+
+  function fail(id, message) {
+    send(id, JSON.stringify({ok: false, error: message}));
   }
 
   document.addEventListener('kestu:call', function (event) {
@@ -21,22 +29,32 @@
     event.stopImmediatePropagation();
     const text = event.detail;
     if (typeof text !== 'string') return;
-    let call;
-    try {
-      call = JSON.parse(text);
-    } catch (e) {
-      return;
+    // A text that names a key of its own is judged by that key, never by the
+    // relay's: the host reads the last of two equal members, so the relay's,
+    // written first, never stands for a key the page wrote.
+    let id;
+    let message = KEY_HEAD + text.slice(1);
+    const head = CORE_HEAD.exec(text);
+    if (head) {
+      id = Number(head[1]);
+    } else {
+      let call;
+      try {
+        call = JSON.parse(text);
+      } catch (e) {
+        return;
+      }
+      if (!call || typeof call !== 'object' || typeof call.id !== 'number') return;
+      id = call.id;
+      if (hasOwn.call(call, 'key') || text[0] !== '{') message = text;
     }
-    if (!call || typeof call !== 'object' || typeof call.id !== 'number') return;
-    // A text that names a key of its own goes as it is: the host judges that
-    // key, so a page script can never pass a key off as the relay's.
-    const message = Object.prototype.hasOwnProperty.call(call, 'key') || text[0] !== '{'
-      ? text : KEY_HEAD + text.slice(1);
-    const id = call.id;
     handler.postMessage(message).then(
-      function (result) { answer(id, result); },
+      function (result) {
+        if (typeof result === 'string') send(id, result);
+        else fail(id, 'invalid bridge answer');
+      },
       function (error) {
-        answer(id, {ok: false, error: String(error && error.message ? error.message : error)});
+        fail(id, String(error && error.message ? error.message : error));
       });
   });
 })();
