@@ -108,22 +108,27 @@ def web_processes(sid):
     return [pid for pid, name in session_processes(sid).items() if name.startswith("WebKitWebProc")]
 
 
-def wakeups(pid):
-    """Context switches, voluntary and not, summed over the threads of `pid`."""
-    total = 0
+def thread_switches(pid):
+    """{thread id: voluntary + nonvoluntary context switches} of `pid`."""
+    found = {}
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
     except OSError:
-        return 0
+        return found
     for task in tasks:
         try:
             with open(f"/proc/{pid}/task/{task}/status") as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
+                found[task] = sum(int(line.split()[1]) for line in f
+                                  if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
         except OSError:
             continue
-    return total
+    return found
+
+
+def wakeups_between(before, after):
+    """Switches made between two thread_switches readings: threads that ended
+    meanwhile are lost to both, threads started meanwhile count in full."""
+    return sum(n - before.get(tid, 0) for tid, n in after.items())
 
 
 def cpu_ticks(pids):
@@ -348,9 +353,11 @@ def at_rest(desk, args, seconds):
         monitor = subprocess.Popen(["dbus-monitor", "--session"], env=desk.env,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         time.sleep(0.3)  # dbus-monitor's own hello and match rules are not the subject's
-        w0, ww0, c0, t0 = wakeups(proc.pid), list(map(wakeups, web)), cpu_ticks(pids), time.monotonic()
+        w0, ww0, c0, t0 = (thread_switches(proc.pid), [thread_switches(p) for p in web],
+                           cpu_ticks(pids), time.monotonic())
         time.sleep(seconds)
-        w1, ww1, c1, t1 = wakeups(proc.pid), list(map(wakeups, web)), cpu_ticks(pids), time.monotonic()
+        w1, ww1, c1, t1 = (thread_switches(proc.pid), [thread_switches(p) for p in web],
+                           cpu_ticks(pids), time.monotonic())
         monitor.terminate()
         out = monitor.communicate(timeout=10)[0].splitlines()
         rss = (rss_kib(proc.pid), sum(map(rss_kib, web)))
@@ -358,9 +365,8 @@ def at_rest(desk, args, seconds):
         desk.stop(proc)
     span = t1 - t0
     tick = 1000 / os.sysconf("SC_CLK_TCK")
-    # A web process that ended meanwhile (a spare one) counts for nothing.
-    web_wakeups = sum(b - a for a, b in zip(ww0, ww1) if b >= a)
-    return ((w1 - w0) / span, web_wakeups / span, bus_messages(out, names) / span,
+    web_wakeups = sum(wakeups_between(a, b) for a, b in zip(ww0, ww1))
+    return (wakeups_between(w0, w1) / span, web_wakeups / span, bus_messages(out, names) / span,
             (c1 - c0) * tick / span, rss)
 
 
