@@ -3,6 +3,7 @@
 #   ./kestu.sh run [ARGS...]  install what is missing, build, start Kestu
 #   ./kestu.sh test           install what is missing, build, run every test
 #   ./kestu.sh package        install what is missing, build the release, make the .deb
+#   ./kestu.sh bench [ARGS]   build with release optimisation, print every benchmark's table
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,6 +22,8 @@ TEST_PACKAGES=(
   g++-mingw-w64-x86-64-posix wine64 wine
   desktop-file-utils appstream xdg-utils lintian dpkg-dev file
 )
+# The benchmarks' reference browser (MiniBrowser) and the X headers of their map watcher.
+BENCH_PACKAGES=(libwebkit2gtk-4.1-0 libx11-dev)
 # The Debian package: dpkg-shlibdeps computes its dependencies.
 PACKAGE_PACKAGES=(dpkg-dev file)
 
@@ -78,8 +81,16 @@ case "${1:-}" in
     (cd build/release && cpack -G DEB)
     log "package: $(ls build/release/kestu-desk_*.deb)"
     ;;
+  bench)
+    shift
+    install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench -j "$(jobs)" --target kestu kestu_e2e_host kestu_bench_bare_web \
+      kestu_bench_map_watch kestu_bench_assets kestu_irc_bench
+    python3 bench/run_bench.py --build build/bench "$@"
+    ;;
   *)
-    echo "usage: $0 run [ARGS...] | test | package" >&2
+    echo "usage: $0 run [ARGS...] | test | package | bench [ARGS...]" >&2
     exit 2
     ;;
 esac

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "irc/connection.h"
+#include "irc_flood.h"
 #include "irc/registry.h"
 
 namespace kestu::irc {
@@ -36,31 +37,11 @@ class CountingHost final : public IrcHost {
 constexpr int kLinesPerRun = 200'000;
 
 const std::string& flood() {
-  static const std::string bytes = [] {
-    std::string out;
-    for (int i = 0; i < kLinesPerRun; ++i) {
-      out += ":nick" + std::to_string(i % 97) +
-             "!user@host.example.net PRIVMSG #kestu :uma mensagem de teste com acentuação " +
-             std::to_string(i) + "\r\n";
-    }
-    return out;
-  }();
+  static const std::string bytes = bench::irc_flood_bytes(kLinesPerRun);
   return bytes;
 }
 
-// A peer that floods the other end of a socket pair, then closes its side.
-std::thread start_flood(int fd) {
-  return std::thread([fd] {
-    std::string_view rest = flood();
-    while (!rest.empty()) {
-      const ssize_t n =
-          ::send(fd, rest.data(), std::min<std::size_t>(rest.size(), 65536), MSG_NOSIGNAL);
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-  });
-}
+std::thread start_flood(int fd) { return bench::start_irc_flood(fd, flood()); }
 
 void BM_InboundLinesThroughConnection(benchmark::State& state) {
   for (auto _ : state) {

@@ -69,6 +69,9 @@ TEST_F(BridgeTest, WrongOrMissingKeyIsRefusedAndNothingRuns) {
       Json{{"cmd", "app_platform"}, {"payload", Json::object()}}.dump(),
       Json{{"key", 12}, {"cmd", "app_platform"}}.dump(),
       message("plugin:window|minimize", Json::object(), wrong),
+      // The relay writes its key first; a key the page wrote after it is the
+      // one judged, so a page never borrows the relay's.
+      "{\"key\":\"" + key_ + "\",\"id\":1,\"cmd\":\"app_platform\",\"key\":\"" + wrong + "\"}",
   };
   for (const auto& text : cases) {
     auto answer = call(text);

@@ -6,6 +6,11 @@
 //   e2e_echo {…}            -> the payload back
 //   e2e_emit {count, batch} -> emits `count` events "e2e-tick" to every page,
 //                              `batch` per turn of the main loop; null when queued
+//   e2e_irc_flood {lines}   -> a connection thread reads `lines` IRC lines from a
+//                              flooding peer and emits each as "irc-line" through
+//                              the program's emitter; null when started
+#include <sys/socket.h>
+
 #include <iostream>
 #include <memory>
 #include <string>
@@ -14,6 +19,10 @@
 #include "assets/asset_table.h"
 #include "assets/embedded_assets.h"
 #include "context/access_control.h"
+#include "irc/connection.h"
+#include "irc/host.h"
+#include "irc/registry.h"
+#include "irc_flood.h"
 #include "shell/backends/gtk/gtk_backend.h"
 #include "shell/bridge/bridge_scripts.h"
 #include "shell/builder.h"
@@ -56,6 +65,37 @@ void emit_batches(App app, long next, long count, long batch) {
     app.run_on_main([app, end, count, batch] { emit_batches(app, end, count, batch); });
 }
 
+// The IRC bridge's view of the application, as the program adapts it.
+class EmittingIrcHost final : public kestu::irc::IrcHost {
+ public:
+  explicit EmittingIrcHost(App app) : app_(std::move(app)) {}
+  void emit_all(std::string_view event, const Json& payload) override {
+    (void)app_.emit(event, payload);
+  }
+  kestu::Status run_blocking(std::function<void()>) override {
+    return kestu::fail("no blocking pool in the flood host");
+  }
+  kestu::irc::Irc& registry() override { return irc_; }
+
+ private:
+  App app_;
+  kestu::irc::Irc irc_;
+};
+
+// A connection thread over a socket pair whose other end a peer floods.
+void start_irc_flood(const App& app, int lines) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+  std::thread([app, lines, fds] {
+    const std::string bytes = kestu::bench::irc_flood_bytes(lines);
+    std::thread peer = kestu::bench::start_irc_flood(fds[1], bytes);
+    auto [sender, receiver] = kestu::irc::make_outgoing_queue();
+    kestu::irc::run_connection(std::make_shared<EmittingIrcHost>(app), "flood",
+                               std::move(receiver), kestu::irc::make_plain_stream(fds[0]));
+    peer.join();
+  }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +126,13 @@ int main(int argc, char** argv) {
       const long batch = payload ? std::max(1L, payload->value("batch", count)) : count;
       call.reply.resolve(nullptr);
       emit_batches(**app_slot, 0, count, batch);
+      return true;
+    }
+    if (call.name == "e2e_irc_flood" && *app_slot) {
+      const Json* payload = std::get_if<Json>(&call.payload);
+      const int lines = payload ? payload->value("lines", 1) : 1;
+      call.reply.resolve(nullptr);
+      start_irc_flood(**app_slot, lines);
       return true;
     }
     return false;

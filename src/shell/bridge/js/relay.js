@@ -2,7 +2,8 @@
 // share this world, so only they reach the host's message handler "kestu".
 // It puts the invoke key in front of each call text of the main world (the
 // key lives only in this world) and hands each answer back tagged with the
-// call's id. Answers always resolve: {ok, value|error}.
+// call's id. Answers always resolve: {ok, value|error}. The host answers with
+// the JSON text of that object, which goes on as it is: no JSON pass here.
 (function () {
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -10,21 +11,19 @@
   if (!handler) return;
   // Z85 needs no escaping inside quotes.
   const KEY_HEAD = '{"key":"' + '__KESTU_INVOKE_KEY__' + '",';
+  // The head the core script writes; other texts are read in full.
+  const CORE_HEAD = /^\{"id":(\d{1,15}),/;
+  const hasOwn = Object.prototype.hasOwnProperty;
+  // What the host's answer texts begin with ({"error":…,"ok":…} or {"ok":…,"value":…}).
+  const ANSWER_HEAD = /^\{"(error|ok)":/;
 
-  function answer(id, result) {
-    const text = JSON.stringify({id: id, answer: result});
-    document.dispatchEvent(new CustomEvent('kestu:answer', {detail: text}));
+  function send(id, answerText) {
+    document.dispatchEvent(new CustomEvent('kestu:answer',
+      {detail: '{"id":' + id + ',"answer":' + answerText + '}'}));
   }
 
-  function hostAnswer(error) {
-    const text = error && error.message;
-    try {
-      const result = JSON.parse(text);
-      if (result && typeof result.ok === 'boolean') return result;
-    } catch (e) {
-      // not the host's answer text
-    }
-    return {ok: false, error: String(text || error)};
+  function fail(id, message) {
+    send(id, JSON.stringify({ok: false, error: message}));
   }
 
   document.addEventListener('kestu:call', function (event) {
@@ -32,22 +31,34 @@
     event.stopImmediatePropagation();
     const text = event.detail;
     if (typeof text !== 'string') return;
-    let call;
-    try {
-      call = JSON.parse(text);
-    } catch (e) {
-      return;
+    // A text that names a key of its own is judged by that key, never by the
+    // relay's: the host reads the last of two equal members, so the relay's,
+    // written first, never stands for a key the page wrote.
+    let id;
+    let message = KEY_HEAD + text.slice(1);
+    const head = CORE_HEAD.exec(text);
+    if (head) {
+      id = Number(head[1]);
+    } else {
+      let call;
+      try {
+        call = JSON.parse(text);
+      } catch (e) {
+        return;
+      }
+      if (!call || typeof call !== 'object' || typeof call.id !== 'number') return;
+      id = call.id;
+      if (hasOwn.call(call, 'key') || text[0] !== '{') message = text;
     }
-    if (!call || typeof call !== 'object' || typeof call.id !== 'number') return;
-    // A text that names a key of its own goes as it is: the host judges that
-    // key, so a page script can never pass a key off as the relay's.
-    const message = Object.prototype.hasOwnProperty.call(call, 'key') || text[0] !== '{'
-      ? text : KEY_HEAD + text.slice(1);
-    const id = call.id;
     // The host hands its answer text back as the message of the rejection
-    // (see bridge_channel.cpp); any other outcome is WebKit's own.
+    // (see bridge_channel.cpp) and it goes on as it is; any other outcome is
+    // WebKit's own.
     handler.postMessage(message).then(
-      function () { answer(id, {ok: false, error: 'the host gave no answer'}); },
-      function (error) { answer(id, hostAnswer(error)); });
+      function () { fail(id, 'the host gave no answer'); },
+      function (error) {
+        const answer = error && error.message;
+        if (typeof answer === 'string' && ANSWER_HEAD.test(answer)) send(id, answer);
+        else fail(id, String(answer || error));
+      });
   });
 })();
