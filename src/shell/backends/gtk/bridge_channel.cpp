@@ -20,7 +20,7 @@ namespace {
 // One pending WebKit reply. WebKit objects are only touched on the main
 // thread, so the last owner, whichever thread drops it, sends it there.
 //
-// The answer travels as the text of the reply's error message, which the
+// A late answer travels as the text of the reply's error message, which the
 // relay in the isolated world reads back (relay.js). A value would have to be
 // a JSCValue of the JavaScript context WebKit decodes messages in, and WebKit
 // lets that context go once no message has come for a while (10 s in 2.50);
@@ -28,13 +28,25 @@ namespace {
 // keeps alive, is read against the new one and brings the process down.
 // Text needs no context at all, so an answer may come at any time: WebKit
 // delivers it, or drops it when the page that asked is gone.
+//
+// Fast path: an answer given while the message's own signal still runs (most
+// commands answer at once) goes as a string value of the message's context,
+// which is WebKit's current one then; it resolves rather than rejects, which
+// spares WebKit making an Error of it. The context is never kept past the signal.
 struct PendingReply {
   WebKitScriptMessageReply* reply = nullptr;
+  JSCContext* signal_context = nullptr;  // set only while the signal runs
   bool answered = false;
 
   void answer(const std::string& text) {
     if (answered) return;
     answered = true;
+    if (signal_context != nullptr) {
+      JSCValue* value = jsc_value_new_string(signal_context, text.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      return;
+    }
     webkit_script_message_reply_return_error_message(reply, text.c_str());
   }
 
@@ -121,11 +133,13 @@ gboolean BridgeChannel::on_script_message(WebKitUserContentManager*, JSCValue* v
       queue->post(std::move(deliver));
     }
   });
+  pending->signal_context = jsc_value_get_context(value);
   if (channel->on_message_) {
     channel->on_message_(message_text(value), answer);
   } else {
     answer.reject("the bridge is not connected");
   }
+  pending->signal_context = nullptr;
   return TRUE;
 }
 

@@ -50,11 +50,14 @@
       id = call.id;
       if (hasOwn.call(call, 'key') || text[0] !== '{') message = text;
     }
-    // The host hands its answer text back as the message of the rejection
-    // (see bridge_channel.cpp) and it goes on as it is; any other outcome is
-    // WebKit's own.
+    // The host's answer text comes back as a string value when it answered
+    // at once, else as the message of the rejection (see bridge_channel.cpp);
+    // it goes on as it is. Any other outcome is WebKit's own.
     handler.postMessage(message).then(
-      function () { fail(id, 'the host gave no answer'); },
+      function (result) {
+        if (typeof result === 'string' && ANSWER_HEAD.test(result)) send(id, result);
+        else fail(id, 'the host gave no answer');
+      },
       function (error) {
         const answer = error && error.message;
         if (typeof answer === 'string' && ANSWER_HEAD.test(answer)) send(id, answer);
