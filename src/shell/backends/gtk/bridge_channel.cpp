@@ -9,10 +9,12 @@
 namespace kestu::shell::gtk {
 
 std::string answer_text(bool ok, const Json& value) {
-  Json answer = Json::object();
-  answer["ok"] = ok;
-  answer[ok ? "value" : "error"] = value;
-  return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Written around the value's own text: an object holding a copy of the
+  // value would only be dumped again. Members in the order a dump sorts them.
+  std::string text = ok ? R"({"ok":true,"value":)" : R"({"error":)";
+  text += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text += ok ? "}" : R"(,"ok":false})";
+  return text;
 }
 
 namespace {
