@@ -1,6 +1,7 @@
 #include "shell/backends/gtk/gtk_backend.h"
 
 #include <gtk/gtk.h>
+#include <jsc/jsc.h>
 
 #include <utility>
 
@@ -33,6 +34,14 @@ void name_program(const Identity& identity) {
   if (!identity.identifier.empty()) g_set_prgname(identity.identifier.c_str());
   if (!identity.product_name.empty()) g_set_application_name(identity.product_name.c_str());
 }
+
+// This process's JavaScript engine only turns bridge messages into text and
+// answers into values; the pages run in the web process, whose engine is its
+// own. Without the JIT the engine here touches a few megabytes less memory
+// and starts sooner; it must be set before the first message makes it.
+void interpret_javascript_of_this_process() {
+  jsc_options_set_boolean(JSC_OPTIONS_USE_JIT, FALSE);
+}
 }  // namespace
 
 Status GtkBackend::create_event_loop() {
@@ -40,6 +49,7 @@ Status GtkBackend::create_event_loop() {
   // The thread that sets up the loop is the main thread from now on.
   auto queue = gtk::MainQueue::instance();
   if (!queue->on_main_thread()) return fail("the event loop must be made on the main thread");
+  interpret_javascript_of_this_process();
   storage_ = gtk::web_storage_of_started_program();
   name_program(identity_);
   if (!gtk_init_check(nullptr, nullptr))
