@@ -53,23 +53,17 @@ bool dispatch_command(shell::Invoke call) {
   const CommandRow& row = command_table()[static_cast<std::size_t>(*id)];
   if (row.body == nullptr) return false;
 
-  if (row.runs == Runs::AsyncTask) {
-    // The whole call moves into the task undecoded; nothing waits for it.
+  if (row.runs != Runs::MainThread) {
+    // The whole call moves into the job undecoded; nothing waits for it.
     const shell::Reply reply = call.reply;
-    auto spawned = shell::AsyncRuntime::instance().spawn([&row, call = std::move(call)]() {
+    auto job = [&row, call = std::move(call)]() {
       shell::App app = shell::app_of(call);
       answer(call.reply, decode_and_run(row, app, call));
-    });
-    if (!spawned) answer(reply, std::move(spawned).take_error());
-    return true;
-  }
-  if (row.runs == Runs::VaultWorker) {
-    const shell::Reply reply = call.reply;
-    Status posted = OrderedWorker::vault().post([&row, call = std::move(call)]() {
-      shell::App app = shell::app_of(call);
-      answer(call.reply, decode_and_run(row, app, call));
-    });
-    if (!posted) answer(reply, std::move(posted).take_error());
+    };
+    Status started = row.runs == Runs::AsyncTask
+                         ? shell::AsyncRuntime::instance().spawn(std::move(job))
+                         : OrderedWorker::vault().post(std::move(job));
+    if (!started) answer(reply, std::move(started).take_error());
     return true;
   }
   shell::App app = shell::app_of(call);

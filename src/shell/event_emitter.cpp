@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "shell/origin.h"
 #include "shell/js_escape.h"
+#include "shell/origin.h"
 
 namespace kestu::shell {
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "shell/json_io.h"
 
 namespace kestu::shell {
@@ -17,31 +18,6 @@ void append_u_escape(std::string& out, std::uint32_t unit) {
   out.append(text, sizeof text);
 }
 
-// Length of the valid UTF-8 sequence at s[i] (RFC 3629), 0 when invalid; its
-// code point in `cp`.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, std::uint32_t& cp) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = byte(i);
-  std::size_t n;
-  std::uint32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
 // A string as the reference writer below spells it, in one pass; false on
 // invalid UTF-8, whose replacement the reference writer alone decides.
 bool write_string(std::string& out, std::string_view s) {
@@ -49,16 +25,16 @@ bool write_string(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
-      std::uint32_t cp = 0;
-      const std::size_t n = utf8_sequence(s, i, cp);
-      if (n == 0) return false;
+      const Utf8Char read = read_utf8_char(s, i);
+      if (!read.valid) return false;
+      const std::uint32_t cp = read.code_point;
       if (cp <= 0xFFFF) {
         append_u_escape(out, cp);
       } else {
         append_u_escape(out, 0xD7C0 + (cp >> 10));
         append_u_escape(out, 0xDC00 + (cp & 0x3FF));
       }
-      i += n;
+      i += read.length;
       continue;
     }
     switch (c) {

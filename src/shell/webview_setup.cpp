@@ -1,7 +1,7 @@
 #include "shell/webview_setup.h"
 
-#include "shell/bridge.h"
 #include "shell/js_escape.h"
+#include "shell/origin.h"
 #ifdef KESTU_SHELL_HAS_SCHEME
 #include "shell/scheme/serve_asset.h"
 #endif
